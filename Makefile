@@ -1,0 +1,36 @@
+# Quick start: `make demo` builds and runs the demo; `make test` builds and runs every test.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+ifeq ($(CI),true)
+  CMAKE_FLAGS += -DTQMAPPER_WARNINGS_AS_ERRORS=ON
+endif
+
+BASE_PACKAGES = cmake ninja-build g++ libgtest-dev
+
+.PHONY: demo test deps build test-plain test-sanitized clean
+
+deps:
+	@tools/ensure-packages $(BASE_PACKAGES)
+
+build: deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+
+demo: build
+	$(BUILD)/examples/tqmapper_demo
+
+test-plain: deps
+	cmake -S . -B $(BUILD)/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQMAPPER_FAULT_INJECTION=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD)/test -j $(JOBS)
+	ctest --test-dir $(BUILD)/test --output-on-failure -j $(JOBS)
+
+test-sanitized: deps
+	cmake -S . -B $(BUILD)/sanitized -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTQMAPPER_FAULT_INJECTION=ON -DTQMAPPER_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD)/sanitized -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir $(BUILD)/sanitized --output-on-failure -j $(JOBS)
+
+test: test-plain test-sanitized
+
+clean:
+	rm -rf $(BUILD)

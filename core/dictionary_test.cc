@@ -1,0 +1,86 @@
+#include "core/dictionary.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/leak_check.h"
+
+namespace tqmapper {
+namespace {
+
+class DictionaryTest : public LeakCheckedTest {
+ protected:
+  static Text keys_of(Dictionary& d) {
+    Text all;
+    const Variant keys = d.Keys();
+    for (const Variant& k : *keys.if_array()) all += to_text(k) + u",";
+    return all;
+  }
+};
+
+TEST_F(DictionaryTest, PublishedMembers) {
+  auto d = make_scripting_dictionary();
+  d->Add(Variant(u"a"), Variant(1));
+  d->Add(Variant(u"b"), Variant(2));
+  d->Add(Variant(u"c"), Variant(3));
+  EXPECT_EQ(TQ_ERROR_NUMBER(d->Add(Variant(u"a"), Variant(9))), 457);
+  EXPECT_EQ(d->Exists(Variant(u"a")), kTrue16);
+  EXPECT_EQ(d->Exists(Variant(u"A")), kFalse16);  // binary compare by default
+  EXPECT_EQ(to_int32(d->Item(Variant(u"b"))), 2);
+  d->Item(Variant(u"b"), Variant(20));
+  EXPECT_EQ(to_int32(d->Item(Variant(u"b"))), 20);
+  d->Key(Variant(u"b"), Variant(u"B"));
+  EXPECT_EQ(keys_of(*d), u"a,B,c,");
+  EXPECT_EQ(TQ_ERROR_NUMBER(d->Key(Variant(u"zz"), Variant(u"y"))), 32811);
+  EXPECT_EQ(TQ_ERROR_NUMBER(d->Key(Variant(u"a"), Variant(u"c"))), 457);
+  d->Remove(Variant(u"a"));
+  EXPECT_EQ(keys_of(*d), u"B,c,");
+  EXPECT_EQ(TQ_ERROR_NUMBER(d->Remove(Variant(u"a"))), 32811);
+  EXPECT_TRUE(d->Item(Variant(u"new")).is_empty());  // reading an absent key adds it
+  EXPECT_EQ(keys_of(*d), u"B,c,new,");
+  const Variant items = d->Items();
+  EXPECT_EQ(to_int32((*items.if_array())[0]), 20);
+  EXPECT_EQ(TQ_ERROR_NUMBER(d->CompareMode(1)), 5);  // not while it holds pairs
+  d->RemoveAll();
+  EXPECT_EQ(d->Count(), 0);
+  d->CompareMode(1);
+  d->Add(Variant(u"Key"), Variant(1));
+  EXPECT_EQ(d->Exists(Variant(u"KEY")), kTrue16);
+  EXPECT_EQ(TQ_ERROR_NUMBER(d->Add(Variant(u"\u00C9"), Variant()); d->Add(Variant(u"\u00E9"), Variant())), 457);
+}
+
+TEST_F(DictionaryTest, KeysOfEveryKind) {
+  auto d = make_scripting_dictionary();
+  auto object = make_scripting_dictionary();
+  d->Add(Variant(int16_t{1}), Variant(u"one"));
+  EXPECT_EQ(TQ_ERROR_NUMBER(d->Add(Variant(1.0), Variant())), 457);  // numbers by value
+  EXPECT_EQ(d->Exists(Variant(int32_t{1})), kTrue16);
+  EXPECT_EQ(d->Exists(Variant(u"1")), kFalse16);
+  d->Add(Variant(0.0), Variant());
+  EXPECT_EQ(d->Exists(Variant(-0.0)), kTrue16);
+  d->Add(Variant(std::nan("")), Variant());
+  EXPECT_EQ(d->Exists(Variant(std::nan(""))), kTrue16);
+  d->Add(Variant(), Variant(u"empty"));
+  d->Add(Variant::null(), Variant(u"null"));
+  d->Add(Variant(object), Variant(u"object"));
+  EXPECT_EQ(d->Exists(Variant(object)), kTrue16);
+  EXPECT_EQ(to_text(d->Item(Variant::null())), u"null");
+  EXPECT_EQ(TQ_ERROR_NUMBER(d->Add(Variant::array({}), Variant())), 5);
+  EXPECT_EQ(d->Count(), 6);
+}
+
+TEST_F(DictionaryTest, EnumeratesKeysSafelyWhileChanging) {
+  auto d = make_scripting_dictionary();
+  for (int i = 0; i < 5; ++i) d->Add(Variant(i), Variant(i * 10));
+  auto e = d->NewEnum();
+  Variant k;
+  ASSERT_TRUE(e->next(k));
+  d->RemoveAll();
+  int rest = 0;
+  while (e->next(k)) ++rest;
+  EXPECT_EQ(rest, 4);
+}
+
+}  // namespace
+}  // namespace tqmapper

@@ -1,0 +1,110 @@
+#pragma once
+// Objects and counted references. Every object of the library (and every
+// platform object it hands out) derives from Object and is held through Ref<T>.
+// Counts are intrusive and not atomic: one apartment thread serves every object.
+
+#include <cstdint>
+#include <type_traits>
+#include <utility>
+
+#include "core/failure.h"
+
+namespace tqmapper {
+
+class Object {
+ public:
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+
+  // The class name as clients know it ("MapperResult", "Collection", ...).
+  virtual const char* class_name() const noexcept = 0;
+
+  void add_ref() const noexcept { ++references_; }
+  void release() const noexcept {
+    if (--references_ == 0) delete this;
+  }
+  uint32_t reference_count() const noexcept { return references_; }
+
+  // The one interface pointer that stands for this object on the platform side,
+  // kept here so that the same object always comes back as the same pointer.
+  void* peer() const noexcept { return peer_; }
+  void set_peer(void* peer) noexcept { peer_ = peer; }
+
+  // Objects alive right now, across all classes; tests use it to prove no leak.
+  static int64_t live_objects() noexcept;
+
+ protected:
+  Object() noexcept;
+  virtual ~Object();
+
+ private:
+  mutable uint32_t references_ = 0;
+  void* peer_ = nullptr;
+};
+
+template <class T>
+class Ref {
+ public:
+  Ref() noexcept = default;
+  Ref(std::nullptr_t) noexcept {}
+  explicit Ref(T* p) noexcept : p_(p) {
+    if (p_) p_->add_ref();
+  }
+  Ref(const Ref& o) noexcept : Ref(o.p_) {}
+  Ref(Ref&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+  template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+  Ref(const Ref<U>& o) noexcept : Ref(o.get()) {}
+  template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+  Ref(Ref<U>&& o) noexcept : p_(o.detach()) {}
+  ~Ref() {
+    if (p_) p_->release();
+  }
+  Ref& operator=(Ref o) noexcept {
+    std::swap(p_, o.p_);
+    return *this;
+  }
+
+  T* get() const noexcept { return p_; }
+  T* operator->() const noexcept { return p_; }
+  T& operator*() const noexcept { return *p_; }
+  explicit operator bool() const noexcept { return p_ != nullptr; }
+  // Gives up ownership without releasing.
+  T* detach() noexcept { return std::exchange(p_, nullptr); }
+
+  friend bool operator==(const Ref& a, const Ref& b) noexcept { return a.p_ == b.p_; }
+  friend bool operator==(const Ref& a, std::nullptr_t) noexcept { return a.p_ == nullptr; }
+
+ private:
+  T* p_ = nullptr;
+};
+
+using ObjectRef = Ref<Object>;
+
+namespace fault {
+#ifdef TQMAPPER_FAULT_INJECTION
+// Test hook: the next `countdown` creations succeed, then every one fails with
+// "Out of memory" until reset with a negative countdown.
+void fail_creations_after(int countdown) noexcept;
+bool creation_fails() noexcept;
+#else
+constexpr bool creation_fails() noexcept { return false; }
+#endif
+}  // namespace fault
+
+// Creates an object of the library. Creation is a step that can fail (no memory).
+template <class T, class... Args>
+Ref<T> make(Args&&... args) {
+  if (fault::creation_fails()) raise(ErrorNumber::OutOfMemory);
+  return Ref<T>(new T(std::forward<Args>(args)...));
+}
+
+// Converts a reference to the class T: none gives none, an object of another
+// class fails with a type mismatch.
+template <class T>
+Ref<T> ref_cast(const ObjectRef& object) {
+  if (!object) return nullptr;
+  if (auto* p = dynamic_cast<T*>(object.get())) return Ref<T>(p);
+  raise(ErrorNumber::TypeMismatch);
+}
+
+}  // namespace tqmapper

@@ -1,0 +1,46 @@
+#include "core/text.h"
+
+#include <gtest/gtest.h>
+
+namespace tqmapper {
+namespace {
+
+TEST(CaseFolding, FoldsBeyondAscii) {
+  struct Case {
+    Text a, b;
+    bool equal;
+  } cases[] = {
+      {u"Temperature", u"TEMPERATURE", true},
+      {u"stra\u00DFe", u"STRA\u00DFE", true},         // sharp s has no simple upper fold
+      {u"\u00C9T\u00C9", u"\u00E9t\u00E9", true},     // Latin-1
+      {u"\u03A3\u0399\u03A3", u"\u03C3\u03B9\u03C2", true},  // final sigma folds to sigma
+      {u"\u0130", u"i", false},                       // dotted capital I folds only in full folding
+      {u"\u212A", u"k", true},                        // Kelvin sign
+      {u"\U00010400", u"\U00010428", true},           // Deseret, a surrogate pair
+      {u"\xD800", u"\xD800", true},                   // lone surrogate compares as itself
+      {u"\xD800", u"\xDC00", false},
+      {u"", u"", true},
+      {u"a", u"ab", false},
+      {u"P!X", u"p!x", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(equal_ignoring_case(c.a, c.b), c.equal) << utf8_from_text(c.a) << " vs " << utf8_from_text(c.b);
+    EXPECT_EQ(fold_case(c.a) == fold_case(c.b), c.equal) << utf8_from_text(c.a);
+    if (c.equal) {
+      EXPECT_EQ(hash_ignoring_case(c.a), hash_ignoring_case(c.b)) << utf8_from_text(c.a);
+    }
+    EXPECT_EQ(fold_case(c.a).size(), c.a.size());
+  }
+}
+
+TEST(Utf8, RoundTripsAndReplacesMalformedInput) {
+  EXPECT_EQ(text_from_utf8("K\xC3\xA9 \xF0\x9F\x98\x80"), u"K\u00E9 \U0001F600");
+  EXPECT_EQ(utf8_from_text(u"K\u00E9 \U0001F600"), "K\xC3\xA9 \xF0\x9F\x98\x80");
+  EXPECT_EQ(text_from_utf8("a\xFF" "b\xC3"), u"a\uFFFDb\uFFFD");
+  EXPECT_EQ(text_from_utf8("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");  // encoded surrogate
+  EXPECT_EQ(utf8_from_text(u"\xD800x"), "\xEF\xBF\xBDx");
+  EXPECT_EQ(text_from_utf8(std::string_view("a\0b", 3)), Text(u"a\0b", 3));
+}
+
+}  // namespace
+}  // namespace tqmapper

@@ -1,0 +1,143 @@
+#pragma once
+// Variant: the Automation tagged value, and the runtime's conversions between
+// its types (en-US locale, alphabetic truth values).
+
+#include <cstdint>
+#include <memory>
+#include <variant>
+#include <vector>
+
+#include "core/object.h"
+#include "core/text.h"
+
+namespace tqmapper {
+
+// A 16-bit truth value (true = -1, false = 0). It keeps whatever 16 bits were
+// written to it: 1 stays 1.
+struct Bool16 {
+  int16_t bits = 0;
+  constexpr Bool16() noexcept = default;
+  constexpr explicit Bool16(int16_t b) noexcept : bits(b) {}
+  static constexpr Bool16 of(bool b) noexcept { return Bool16(static_cast<int16_t>(b ? -1 : 0)); }
+  constexpr explicit operator bool() const noexcept { return bits != 0; }
+  friend constexpr bool operator==(Bool16, Bool16) noexcept = default;
+};
+inline constexpr Bool16 kTrue16{-1};
+inline constexpr Bool16 kFalse16{0};
+
+// An Automation date: days since 30 December 1899, the fraction being the time of day.
+struct Date {
+  double serial = 0;
+  friend constexpr bool operator==(Date, Date) noexcept = default;
+};
+
+// Type tags, numbered as the platform numbers them, so the boundary maps them 1:1.
+enum class VarType : uint16_t {
+  Empty = 0,
+  Null = 1,
+  Int16 = 2,
+  Int32 = 3,
+  Float32 = 4,
+  Float64 = 5,
+  Date = 7,
+  Text = 8,
+  Object = 9,
+  Missing = 10,  // the platform's VT_ERROR carrying "parameter not found"
+  Bool16 = 11,
+  Array = 0x200C,  // a one-dimensional array of Variants
+  ByRef = 0x400C,  // a reference to the caller's Variant
+};
+
+class Variant;
+using VariantArray = std::vector<Variant>;
+
+class Variant {
+ public:
+  Variant() noexcept = default;  // Empty
+  Variant(Bool16 v) noexcept : value_(v) {}
+  Variant(int16_t v) noexcept : value_(v) {}
+  Variant(int32_t v) noexcept : value_(v) {}
+  Variant(float v) noexcept : value_(v) {}
+  Variant(double v) noexcept : value_(v) {}
+  Variant(Date v) noexcept : value_(v) {}
+  Variant(Text v) noexcept : value_(std::move(v)) {}
+  Variant(TextView v) : value_(Text(v)) {}
+  Variant(const char16_t* v) : value_(Text(v)) {}
+  Variant(ObjectRef v) noexcept : value_(std::move(v)) {}
+  template <class T, class = std::enable_if_t<std::is_base_of_v<Object, T>>>
+  Variant(const Ref<T>& v) noexcept : value_(ObjectRef(v)) {}
+  Variant(bool) = delete;  // say Bool16::of(b): the platform has no C++ bool
+
+  static Variant null() noexcept;
+  static Variant missing() noexcept;
+  static Variant array(VariantArray elements);
+  // A by-reference wrapper: reads and writes go to `target`, which must outlive it.
+  static Variant by_ref(Variant& target) noexcept;
+
+  VarType type() const noexcept;
+  bool is_empty() const noexcept { return type() == VarType::Empty; }
+  bool is_null() const noexcept { return type() == VarType::Null; }
+  bool is_missing() const noexcept { return type() == VarType::Missing; }
+  bool is_by_ref() const noexcept { return type() == VarType::ByRef; }
+
+  // Follows by-reference wrappers to the value itself.
+  const Variant& deref() const noexcept;
+  Variant& deref() noexcept;
+
+  // The stored value of exactly that type, or nullptr (after deref).
+  const Text* if_text() const noexcept { return std::get_if<Text>(&deref().value_); }
+  const ObjectRef* if_object() const noexcept { return std::get_if<ObjectRef>(&deref().value_); }
+  const VariantArray* if_array() const noexcept;
+  template <class T>
+  const T* if_a() const noexcept {
+    return std::get_if<T>(&deref().value_);
+  }
+
+  // Equality of representation (type and bits), after deref; arrays by identity.
+  friend bool operator==(const Variant& a, const Variant& b) noexcept;
+
+ private:
+  struct NullTag {
+    friend constexpr bool operator==(NullTag, NullTag) noexcept = default;
+  };
+  struct MissingTag {
+    friend constexpr bool operator==(MissingTag, MissingTag) noexcept = default;
+  };
+  using ArrayRef = std::shared_ptr<const VariantArray>;
+  struct ByRefTarget {
+    Variant* target;
+    friend constexpr bool operator==(ByRefTarget, ByRefTarget) noexcept = default;
+  };
+  std::variant<std::monostate, NullTag, MissingTag, Bool16, int16_t, int32_t, float, double, Date, Text,
+               ObjectRef, ArrayRef, ByRefTarget>
+      value_;
+};
+
+// The runtime's conversions. Each follows by-reference wrappers first, and fails
+// with the runtime's error: Null with 94, a value of no such form with 13, a
+// number out of the target's range with 6, an object (none of this library's
+// classes has a default member) with 438.
+Text to_text(const Variant& v);
+int16_t to_int16(const Variant& v);
+int32_t to_int32(const Variant& v);
+float to_float32(const Variant& v);
+double to_float64(const Variant& v);
+Bool16 to_bool16(const Variant& v);
+Date to_date(const Variant& v);
+ObjectRef to_object(const Variant& v);  // Empty and none give none
+
+// Number formatting as the runtime spells it in en-US.
+Text format_float64(double v);
+Text format_float32(float v);
+Text format_date(Date d);
+
+// A Variant holding text for an optional argument: the missing marker counts as "".
+inline const Variant& omitted_as_empty(const Variant& v) noexcept {
+  static const Variant empty_text{Text()};
+  return v.deref().is_missing() ? empty_text : v.deref();
+}
+
+// Rounds half to even, as the runtime does when a float becomes an integer.
+double round_half_even(double v) noexcept;
+
+}  // namespace tqmapper
