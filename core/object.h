@@ -85,6 +85,9 @@ namespace fault {
 // Test hook: the next `countdown` creations succeed, then every one fails with
 // "Out of memory" until reset with a negative countdown.
 void fail_creations_after(int countdown) noexcept;
+// Test hook: the outcomes of the next creations, one character each ('x' fails,
+// '.' succeeds); after the last one every creation succeeds.
+void script_creations(const char* outcomes) noexcept;
 bool creation_fails() noexcept;
 #else
 constexpr bool creation_fails() noexcept { return false; }

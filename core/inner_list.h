@@ -1,0 +1,77 @@
+#pragma once
+// The inner list of a container and the members that all containers share
+// (Count, Delete, Item, NewEnum). The list is none until a member first needs
+// it, also one that only reads, and is then kept for the container's life.
+// None of these traps: each container decides at its own member what it traps.
+
+#include "core/platform.h"
+
+namespace tqmapper {
+
+class InnerList {
+ public:
+  // The list itself, created on first use (creation can fail).
+  Collection& get() {
+    if (!list_) list_ = make_collection();
+    return *list_;
+  }
+  Ref<Collection> object() {
+    get();
+    return list_;
+  }
+
+  int32_t Count() { return get().Count(); }
+  // Removes the element that `index` names; the result is Empty.
+  Variant Delete(const Variant& index) {
+    get().Remove(index);
+    return Variant();
+  }
+  // The element that `index` names, as an object reference (an element that is
+  // not an object fails with 13).
+  ObjectRef item_object(const Variant& index) { return to_object(get().Item(index)); }
+  // The same, converted to the class T (another class fails with 13).
+  template <class T>
+  Ref<T> item_as(const Variant& index) {
+    return ref_cast<T>(item_object(index));
+  }
+  Ref<Enumerator> NewEnum() { return get().NewEnum(); }
+
+  // Item of a container that traps every failure: none when nothing is found.
+  ObjectRef trapped_item_object(const Variant& varIndex) {
+    const Variant index = varIndex;
+    ObjectRef result;
+    trap([&] { result = item_object(index); });
+    return result;
+  }
+  template <class T>
+  Ref<T> trapped_item_as(const Variant& varIndex) {
+    const Variant index = varIndex;
+    Ref<T> result;
+    trap([&] { result = item_as<T>(index); });
+    return result;
+  }
+
+  // The keyed Add of the list classes: the element filed under `key`, or a new T
+  // that `fill` sets up (each of its settings trapped on its own) and that is
+  // then filed under `key`. Every step traps its failure; a failed look-up
+  // counts as "not filed", and a new element that cannot be filed is still returned.
+  template <class T, class Fill>
+  Ref<T> upsert(TextView key, Fill&& fill) {
+    Ref<T> result;
+    const Variant* filed = nullptr;
+    trap([&] { filed = get().find(key); });
+    if (filed) {
+      trap([&] { result = ref_cast<T>(to_object(*filed)); });
+      return result;
+    }
+    if (!trap([&] { result = make<T>(); })) return result;
+    fill(*result);
+    trap([&] { get().add_keyed(Variant(result), key); });
+    return result;
+  }
+
+ private:
+  Ref<Collection> list_;
+};
+
+}  // namespace tqmapper

@@ -1,0 +1,117 @@
+#include "results/stream.h"
+
+#include <gtest/gtest.h>
+
+#include "core/leak_check.h"
+
+namespace tqmapper {
+namespace {
+
+class StreamTest : public LeakCheckedTest {};
+
+TEST_F(StreamTest, ResultKeys) {
+  struct Case {
+    const char* what;
+    Variant component;
+    Text key;           // the key the result is found under
+    Text component_id;  // what ComponentID reads
+  } cases[] = {
+      {"omitted", Variant::missing(), u"P", u""},
+      {"empty text", Variant(u""), u"P", u""},
+      {"Empty", Variant(), u"P", u""},
+      {"text", Variant(u"X"), u"P!X", u"X"},
+      {"number", Variant(3), u"P!3", u"3"},
+      {"float", Variant(0.25), u"P!0.25", u"0.25"},
+      {"truth", Variant(kFalse16), u"P!False", u"False"},
+      {"Null keys by name, ComponentID stays", Variant::null(), u"P", u""},
+  };
+  for (const auto& c : cases) {
+    auto stream = make<MapperStream>();
+    auto result = stream->Add(u"P", u"1", Variant(u"K"), c.component);
+    EXPECT_EQ(stream->Item(Variant(c.key)), result) << c.what;
+    EXPECT_EQ(result->Name(), u"P") << c.what;
+    EXPECT_EQ(result->ComponentID(), c.component_id) << c.what;
+    if (c.key != u"P") {
+      EXPECT_EQ(TQ_ERROR_NUMBER(stream->Item(Variant(u"P"))), 5) << c.what;
+    }
+  }
+}
+
+TEST_F(StreamTest, ComponentsWithoutTextFormFailBeforeAnythingChanges) {
+  auto stream = make<MapperStream>();
+  auto filed = stream->Add(u"P", u"1", Variant(u"K"), Variant(u"X"));
+  EXPECT_EQ(TQ_ERROR_NUMBER(stream->Add(u"P", u"2", Variant(), Variant::array({Variant(u"X")}))), 13);
+  EXPECT_EQ(TQ_ERROR_NUMBER(stream->Add(u"P", u"2", Variant(), Variant(make<MapperStream>()))), 438);
+  EXPECT_EQ(stream->Count(), 1);
+  EXPECT_EQ(filed->Value(), u"1");
+}
+
+TEST_F(StreamTest, RepeatedAddUpdatesInPlace) {
+  auto stream = make<MapperStream>();
+  auto t = stream->Add(u"T", u"300", Variant(u"K"));
+  auto x = stream->Add(u"X", u"0.5", Variant(), Variant(u"H2O"));
+  auto again = stream->Add(u"x", u"0.7", Variant(u"-"), Variant(u"h2o"));  // the key ignores letter case
+  EXPECT_EQ(again, x);
+  EXPECT_EQ(x->Name(), u"X");
+  EXPECT_EQ(x->Value(), u"0.7");
+  EXPECT_EQ(x->Unit(), u"-");
+  EXPECT_EQ(x->ComponentID(), u"h2o");
+  EXPECT_EQ(stream->Add(u"T", u"310"), t);  // an omitted unit sets Unit to ""
+  EXPECT_EQ(t->Unit(), u"");
+  EXPECT_EQ(stream->Count(), 2);
+  EXPECT_EQ(stream->Item(Variant(1)), t);
+
+  // A name holding "!" shares its key with a name and a component.
+  auto joined = stream->Add(u"A!B", u"1");
+  EXPECT_EQ(stream->Add(u"A", u"2", Variant(), Variant(u"B")), joined);
+  EXPECT_EQ(joined->Name(), u"A!B");
+  EXPECT_EQ(joined->ComponentID(), u"B");
+
+  // A unit without a text form leaves Unit as it was; the other fields still change.
+  EXPECT_EQ(stream->Add(u"T", u"320", Variant::null()), t);
+  EXPECT_EQ(t->Value(), u"320");
+  EXPECT_EQ(t->Unit(), u"");
+  auto created = stream->Add(u"NEW", u"1", Variant::array({}));
+  EXPECT_EQ(created->Unit(), u"");
+  EXPECT_EQ(created->Value(), u"1");
+}
+
+TEST_F(StreamTest, ElementsPutThereByAClientThroughResults) {
+  auto stream = make<MapperStream>();
+  auto results = stream->Results();
+  EXPECT_EQ(results, stream->Results());  // the same object, also before the first Add
+  results->Add(Variant(u"not a result"), Variant(u"P"));
+  auto unfiled = stream->Add(u"P", u"1");
+  ASSERT_TRUE(unfiled);
+  EXPECT_EQ(unfiled->Value(), u"1");
+  EXPECT_EQ(stream->Count(), 1);
+  EXPECT_EQ(TQ_ERROR_NUMBER(stream->Item(Variant(1))), 13);
+  results->Add(Variant(make<MapperStream>()), Variant(u"Q"));
+  EXPECT_EQ(TQ_ERROR_NUMBER(stream->Item(Variant(u"Q"))), 13);
+  EXPECT_EQ(stream->Count(), 2);
+  EXPECT_TRUE(stream->Delete(Variant(u"p")).is_empty());
+  EXPECT_EQ(TQ_ERROR_NUMBER(stream->Delete(Variant(u"p"))), 5);
+  EXPECT_EQ(TQ_ERROR_NUMBER(stream->Item(Variant(0))), 9);
+}
+
+TEST_F(StreamTest, StreamsUpsertByIdentifier) {
+  auto streams = make<MapperStreams>();
+  auto s1 = streams->Add(u"S1");
+  EXPECT_EQ(s1->ID(), u"S1");
+  EXPECT_EQ(s1->DisplayName(), u"S1");
+  s1->DisplayName(u"Feed");
+  s1->ID(u"S9");
+  EXPECT_EQ(streams->Add(u"s1"), s1);
+  EXPECT_EQ(s1->DisplayName(), u"Feed");
+  EXPECT_EQ(streams->Count(), 1);
+  EXPECT_EQ(streams->Item(Variant(u"S1")), ObjectRef(s1));
+  EXPECT_FALSE(streams->Item(Variant(u"S9")));
+  EXPECT_FALSE(streams->Item(Variant(2)));
+  EXPECT_EQ(TQ_ERROR_NUMBER(streams->Delete(Variant(2))), 9);
+  EXPECT_TRUE(streams->Delete(Variant(1)).is_empty());
+  EXPECT_EQ(streams->Count(), 0);
+  EXPECT_NE(streams->Add(u"S1"), s1);
+}
+
+}  // namespace
+}  // namespace tqmapper
