@@ -7,11 +7,16 @@ ifeq ($(CI),true)
 endif
 
 BASE_PACKAGES = cmake ninja-build g++ libgtest-dev
+# widl and Wine's IDL headers check the printed type description.
+TEST_PACKAGES = $(BASE_PACKAGES) mingw-w64-tools libwine-dev
 
-.PHONY: demo test deps build test-plain test-sanitized clean
+.PHONY: demo test deps test-deps build test-plain test-sanitized clean
 
 deps:
 	@tools/ensure-packages $(BASE_PACKAGES)
+
+test-deps:
+	@tools/ensure-packages $(TEST_PACKAGES)
 
 build: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
@@ -20,12 +25,12 @@ build: deps
 demo: build
 	$(BUILD)/examples/tqmapper_demo
 
-test-plain: deps
+test-plain: test-deps
 	cmake -S . -B $(BUILD)/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQMAPPER_FAULT_INJECTION=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD)/test -j $(JOBS)
 	ctest --test-dir $(BUILD)/test --output-on-failure -j $(JOBS)
 
-test-sanitized: deps
+test-sanitized: test-deps
 	cmake -S . -B $(BUILD)/sanitized -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTQMAPPER_FAULT_INJECTION=ON -DTQMAPPER_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD)/sanitized -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir $(BUILD)/sanitized --output-on-failure -j $(JOBS)

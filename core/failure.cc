@@ -9,6 +9,7 @@ const char16_t* standard_message(ErrorNumber n) noexcept {
     case ErrorNumber::OutOfMemory: return u"Out of memory";
     case ErrorNumber::SubscriptOutOfRange: return u"Subscript out of range";
     case ErrorNumber::TypeMismatch: return u"Type mismatch";
+    case ErrorNumber::ObjectVariableNotSet: return u"Object variable or With block variable not set";
     case ErrorNumber::InvalidUseOfNull: return u"Invalid use of Null";
     case ErrorNumber::ObjectDoesntSupport: return u"Object doesn't support this property or method";
     case ErrorNumber::KeyAlreadyAssociated: return u"This key is already associated with an element of this collection";

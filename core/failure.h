@@ -18,6 +18,7 @@ enum class ErrorNumber : int32_t {
   OutOfMemory = 7,
   SubscriptOutOfRange = 9,
   TypeMismatch = 13,
+  ObjectVariableNotSet = 91,
   InvalidUseOfNull = 94,
   ObjectDoesntSupport = 438,
   KeyAlreadyAssociated = 457,

@@ -1,0 +1,114 @@
+#include "binding/dispatch.h"
+
+namespace tqmapper::binding {
+namespace {
+
+CallResult failed(int32_t status, int32_t argument = -1) {
+  CallResult result;
+  result.status = status;
+  result.argument = argument;
+  return result;
+}
+
+CallResult member_failed(const Failure& failure) {
+  CallResult result;
+  result.status = status::kException;
+  result.error_status = failure.status();
+  result.description = failure.message();
+  return result;
+}
+
+// The value an omitted optional parameter of a scalar type reads as.
+Variant default_of(Type type) {
+  switch (type) {
+    case Type::Text: return Variant(Text());
+    case Type::Bool16: return Variant(kFalse16);
+    case Type::Int16: return Variant(int16_t{0});
+    case Type::Int32: return Variant(int32_t{0});
+    case Type::Float32: return Variant(0.0f);
+    case Type::Float64: return Variant(0.0);
+    default: return Variant::missing();
+  }
+}
+
+// Converts one argument to its parameter's type, or throws the conversion's failure.
+Variant convert(Variant& argument, const Param& param) {
+  switch (param.type) {
+    case Type::Variant:
+      // By reference: bound to the caller's variable; by value: a copy of the value.
+      if (param.by_ref) return argument.is_by_ref() ? argument : Variant::by_ref(argument);
+      return argument.deref();
+    case Type::Text: return Variant(to_text(argument));
+    case Type::Bool16: return Variant(to_bool16(argument));
+    case Type::Int16: return Variant(to_int16(argument));
+    case Type::Int32: return Variant(to_int32(argument));
+    case Type::Float32: return Variant(to_float32(argument));
+    case Type::Float64: return Variant(to_float64(argument));
+    case Type::Object:
+    case Type::Class:
+    case Type::Dictionary:
+    case Type::Enumerator: return Variant(to_object(argument));
+    case Type::Void: break;
+  }
+  raise(ErrorNumber::TypeMismatch);
+}
+
+}  // namespace
+
+int32_t CallResult::error_number() const noexcept {
+  const auto s = static_cast<uint32_t>(error_status);
+  return status == status::kException && (s & 0xFFFF0000u) == 0x800A0000u ? static_cast<int32_t>(s & 0xFFFF) : 0;
+}
+
+int32_t dispid_of(const Object& target, TextView name, int32_t& dispid) noexcept {
+  const ClassTable* table = table_of(target);
+  return table && table->dispid_of(name, dispid) ? status::kOk : status::kUnknownName;
+}
+
+CallResult call(const ObjectRef& target, int32_t dispid, uint16_t kind, VariantArray& args) {
+  if (!target) return member_failed(Failure(ErrorNumber::ObjectVariableNotSet));
+  const ClassTable* table = table_of(*target);
+  if (!table) return failed(status::kMemberNotFound);
+  const Member* member = table->find(dispid, static_cast<CallKind>(kind));
+  if (!member || !member->entry) return failed(status::kMemberNotFound);
+
+  const size_t declared = member->params.size();
+  if (args.size() > declared) return failed(status::kBadParamCount);
+  VariantArray converted;
+  converted.reserve(declared);
+  for (size_t i = 0; i < declared; ++i) {
+    const Param& param = member->params[i];
+    const bool omitted = i >= args.size() || (args[i].deref().is_missing() && param.type != Type::Variant);
+    if (omitted) {
+      if (!param.optional) return failed(status::kParamNotOptional, static_cast<int32_t>(i));
+      converted.push_back(default_of(param.type));
+      continue;
+    }
+    try {
+      converted.push_back(convert(args[i], param));
+    } catch (const Failure& failure) {
+      return failed(failure.error_number() == static_cast<int32_t>(ErrorNumber::Overflow) ? status::kOverflow
+                                                                                         : status::kTypeMismatch,
+                    static_cast<int32_t>(i));
+    }
+  }
+  try {
+    CallResult result;
+    Args call_args(converted);
+    result.value = member->entry(*target, call_args);
+    return result;
+  } catch (const Failure& failure) {
+    return member_failed(failure);
+  } catch (const std::bad_alloc&) {
+    return member_failed(Failure(ErrorNumber::OutOfMemory));
+  }
+}
+
+CallResult call(const ObjectRef& target, TextView name, uint16_t kind, VariantArray& args) {
+  int32_t dispid = 0;
+  if (!target) return member_failed(Failure(ErrorNumber::ObjectVariableNotSet));
+  if (dispid_of(*target, name, dispid) != status::kOk) return failed(status::kUnknownName);
+  return call(target, dispid, kind, args);
+}
+
+}  // namespace tqmapper::binding

@@ -1,0 +1,14 @@
+#pragma once
+// The library's whole type description as IDL, printed from the class registry
+// and the member tables alone.
+
+#include <string>
+
+namespace tqmapper::binding {
+
+// Valid input for widl. The scripting runtime's dictionary interface is
+// declared before the library block, for the parser's sake: the Windows build
+// turns that declaration into a reference into "scrrun.dll".
+std::string library_idl();
+
+}  // namespace tqmapper::binding
