@@ -9,11 +9,16 @@ endif
 BASE_PACKAGES = cmake ninja-build g++ libgtest-dev
 # widl and Wine's IDL headers check the printed type description.
 TEST_PACKAGES = $(BASE_PACKAGES) mingw-w64-tools libwine-dev
+# Each subsystem's fragment in mk/ may add packages and steps to these.
+DEMO_PACKAGES = $(BASE_PACKAGES)
+EXTRA_TESTS =
 
 .PHONY: demo test deps test-deps build test-plain test-sanitized clean
 
+include $(wildcard mk/*.mk)
+
 deps:
-	@tools/ensure-packages $(BASE_PACKAGES)
+	@tools/ensure-packages $(DEMO_PACKAGES)
 
 test-deps:
 	@tools/ensure-packages $(TEST_PACKAGES)
@@ -35,7 +40,7 @@ test-sanitized: test-deps
 	cmake --build $(BUILD)/sanitized -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir $(BUILD)/sanitized --output-on-failure -j $(JOBS)
 
-test: test-plain test-sanitized
+test: test-plain test-sanitized $(EXTRA_TESTS)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) dist
