@@ -1,0 +1,214 @@
+// Inputs that are not well-formed DWSIM files: each gives a FormatError whose
+// message names the file, the place and the fault, and nothing crashes.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dwsim/read_simulation.h"
+#include "dwsim/test_support.h"
+
+namespace tqmapper::dwsim {
+namespace {
+
+using dwsim_test::make_zip;
+using dwsim_test::write_scratch_file;
+
+// A feed stream into a valve, the least that has every section.
+std::string minimal_document() {
+  return R"(<?xml version="1.0" encoding="utf-8"?>
+<DWSIM_Simulation_Data>
+  <GeneralInfo><SavedOn>2025-01-01T00:00:00</SavedOn></GeneralInfo>
+  <Settings><SimulationName>mini</SimulationName></Settings>
+  <SimulationObjects>
+    <SimulationObject>
+      <Type>DWSIM.Thermodynamics.Streams.MaterialStream</Type>
+      <Name>S1</Name>
+      <Calculated>true</Calculated>
+      <Phases>
+        <Phase><ID>0</ID><Name>Mixture</Name>
+          <Compounds><Compound><Name>Water</Name><MolarFlow>1</MolarFlow></Compound></Compounds>
+          <Properties><temperature>300</temperature><pressure>101325</pressure></Properties>
+        </Phase>
+      </Phases>
+    </SimulationObject>
+    <SimulationObject>
+      <Type>DWSIM.UnitOperations.UnitOperations.Valve</Type>
+      <Name>V1</Name>
+      <DeltaP>1000</DeltaP>
+    </SimulationObject>
+  </SimulationObjects>
+  <GraphicObjects>
+    <GraphicObject>
+      <ObjectType>MaterialStream</ObjectType><Name>S1</Name><Tag>feed</Tag>
+      <X>0</X><Y>0</Y><Width>20</Width><Height>20</Height>
+      <InputConnectors><Connector IsAttached="false" /></InputConnectors>
+      <OutputConnectors><Connector IsAttached="true" ConnType="ConOut" AttachedToObjID="V1" AttachedToConnIndex="0" /></OutputConnectors>
+    </GraphicObject>
+    <GraphicObject>
+      <ObjectType>Valve</ObjectType><Name>V1</Name><Tag>valve</Tag>
+      <X>50</X><Y>0</Y><Width>20</Width><Height>20</Height>
+      <InputConnectors><Connector IsAttached="true" ConnType="ConIn" AttachedFromObjID="S1" AttachedFromConnIndex="0" /></InputConnectors>
+      <OutputConnectors><Connector IsAttached="false" /></OutputConnectors>
+    </GraphicObject>
+  </GraphicObjects>
+  <Compounds><Compound><Name>Water</Name><Molar_Weight>18.015</Molar_Weight></Compound></Compounds>
+</DWSIM_Simulation_Data>
+)";
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const auto at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+TEST(MinimalDocument, IsReadWhole) {
+  const Simulation simulation = read_simulation(write_scratch_file("mini.dwxml", minimal_document()));
+  ASSERT_EQ(simulation.streams.size(), 1u);
+  ASSERT_EQ(simulation.unit_operations.size(), 1u);
+  ASSERT_EQ(simulation.unit_operations[0].ports.size(), 1u);
+  EXPECT_EQ(simulation.unit_operations[0].ports[0].stream_tag, "feed");
+  EXPECT_TRUE(simulation.notices.empty());
+  // The same document zipped as DWSIM saves it reads the same.
+  const Simulation zipped =
+      read_simulation(write_scratch_file("mini.dwxmz", make_zip({{"0c1d.xml", minimal_document()}})));
+  EXPECT_EQ(zipped.streams.size(), 1u);
+}
+
+// Renames an element, its start and end tags both.
+std::string renamed_element(std::string text, const std::string& from, const std::string& to) {
+  text = replaced(text, "<" + from + ">", "<" + to + ">");
+  return replaced(text, "</" + from + ">", "</" + to + ">");
+}
+
+struct MalformedCase {
+  const char* name;
+  const char* file_name;
+  std::function<std::string()> bytes;  // nullptr: the file is not created
+  std::vector<std::string> message_parts;
+};
+
+void PrintTo(const MalformedCase& test, std::ostream* out) { *out << test.name; }
+
+std::vector<MalformedCase> malformed_cases() {
+  const auto doc = [](const std::string& from, const std::string& to) {
+    return [from, to] { return replaced(minimal_document(), from, to); };
+  };
+  return {
+      {"missing_file", "absent.dwxmz", nullptr, {"absent.dwxmz", "no such file"}},
+      {"empty_dwxmz", "empty.dwxmz", [] { return std::string(); }, {"not a zip archive"}},
+      {"text_named_dwxmz", "text.dwxmz", [] { return std::string("just some text"); }, {"not a zip archive"}},
+      {"truncated_zip", "cut.dwxmz",
+       [] {
+         const std::string zip = make_zip({{"a.xml", minimal_document()}});
+         return zip.substr(0, zip.size() / 2);
+       },
+       {"zip archive", "truncated or damaged"}},
+      {"zip_without_xml", "noxml.dwxmz", [] { return make_zip({{"readme.txt", "hello"}}); },
+       {"zip archive", "holds no .xml document"}},
+      {"zip_with_two_xml", "twoxml.dwxmz",
+       [] { return make_zip({{"a.xml", minimal_document()}, {"b.xml", minimal_document()}}); },
+       {"holds 2 .xml documents"}},
+      {"not_xml", "plain.dwxml", [] { return std::string("hello, world"); }, {"document", "XML"}},
+      {"bad_xml", "bad.dwxml", doc("</Settings>", "</Setings>"), {"line 4", "not well-formed XML"}},
+      {"bad_xml_in_zip", "bad.dwxmz",
+       [] { return make_zip({{"a.xml", replaced(minimal_document(), "</Settings>", "")}}); },
+       {"not well-formed XML"}},
+      {"wrong_root", "root.dwxml", [] { return std::string("<Flowsheet/>"); },
+       {"/Flowsheet", "root element is <Flowsheet>"}},
+      {"missing_objects_section", "nosection.dwxml",
+       [] { return renamed_element(minimal_document(), "SimulationObjects", "Objects"); },
+       {"/DWSIM_Simulation_Data", "missing element <SimulationObjects>"}},
+      {"missing_compounds_section", "nocompounds.dwxml",
+       doc("<Compounds><Compound><Name>Water</Name><Molar_Weight>18.015</Molar_Weight></Compound></Compounds>", ""),
+       {"missing element <Compounds>"}},
+      {"missing_phases", "nophases.dwxml", [] { return renamed_element(minimal_document(), "Phases", "Fases"); },
+       {"SimulationObject[1]", "missing element <Phases>"}},
+      {"missing_name", "noname.dwxml", doc("<Name>V1</Name>\n      <DeltaP>", "<DeltaP>"),
+       {"SimulationObject[2]", "missing element <Name>"}},
+      {"no_mixture_phase", "nomix.dwxml", doc("<ID>0</ID>", "<ID>2</ID>"), {"Phases", "no mixture phase"}},
+      {"wrong_type_number", "hot.dwxml", doc("<temperature>300</temperature>", "<temperature>hot</temperature>"),
+       {"/Phases/Phase/Properties/temperature", "expected a number", "\"hot\""}},
+      {"wrong_type_bool", "yes.dwxml", doc("<Calculated>true</Calculated>", "<Calculated>yes</Calculated>"),
+       {"Calculated", "expected true or false"}},
+      {"wrong_type_phase_id", "id.dwxml", doc("<ID>0</ID>", "<ID>zero</ID>"), {"Phase/ID", "whole number"}},
+      {"huge_number", "huge.dwxml", doc("<temperature>300</temperature>", "<temperature>1e999</temperature>"),
+       {"temperature", "out of range"}},
+      {"huge_result", "hugeresult.dwxml", doc("<DeltaP>1000</DeltaP>", "<DeltaP>-4e400</DeltaP>"),
+       {"SimulationObject[2]/DeltaP", "out of range"}},
+      {"huge_connector_index", "hugeindex.dwxml", doc("AttachedToConnIndex=\"0\"", "AttachedToConnIndex=\"99999999999\""),
+       {"OutputConnectors/Connector", "AttachedToConnIndex", "whole number in range"}},
+      {"connector_index_beyond_list", "index.dwxml", doc("AttachedToConnIndex=\"0\"", "AttachedToConnIndex=\"3\""),
+       {"AttachedToConnIndex 3 is out of range", "1 inlet"}},
+      {"dangling_connector", "dangling.dwxml", doc("AttachedFromObjID=\"S1\"", "AttachedFromObjID=\"S9\""),
+       {"GraphicObject[2]/InputConnectors/Connector", "\"S9\" names no graphic object"}},
+      {"infinite_position", "inf.dwxml", doc("<X>50</X>", "<X>Infinity</X>"), {"GraphicObject[2]/X", "finite"}},
+      {"duplicate_object_name", "dupname.dwxml", doc("<Name>V1</Name>\n      <DeltaP>", "<Name>S1</Name>\n      <DeltaP>"),
+       {"SimulationObject[2]/Name", "\"S1\" is used twice"}},
+      {"unknown_compound", "compound.dwxml", doc("<Name>Water</Name><MolarFlow>", "<Name>Ethanol</Name><MolarFlow>"),
+       {"Compound/Name", "\"Ethanol\" is not in the file's <Compounds>"}},
+      {"non_utf8_tag", "latin1.dwxml", doc("<Tag>valve</Tag>", "<Tag>v\xE1lvula</Tag>"),
+       {"GraphicObject[2]/Tag", "not valid UTF-8", "v\\xE1lvula"}},
+      {"non_utf8_attribute", "latin1attr.dwxml", doc("AttachedToObjID=\"V1\"", "AttachedToObjID=\"V\xFF\""),
+       {"attribute AttachedToObjID is not valid UTF-8"}},
+      {"non_utf8_name_in_zip", "latin1.dwxmz",
+       [] { return make_zip({{"a.xml", replaced(minimal_document(), "<SimulationName>mini", "<SimulationName>m\xE9")}}); },
+       {"SimulationName", "not valid UTF-8"}},
+  };
+}
+
+class Malformed : public ::testing::TestWithParam<MalformedCase> {};
+
+TEST_P(Malformed, GivesItsMessage) {
+  const MalformedCase& test = GetParam();
+  const std::string path = test.bytes ? write_scratch_file(test.file_name, test.bytes())
+                                      : write_scratch_file("placeholder", "") + ".absent/" + test.file_name;
+  const ReadOutcome outcome = try_read_simulation(path);
+  ASSERT_FALSE(outcome.simulation.has_value());
+  ASSERT_TRUE(outcome.error.has_value());
+  const std::string message = outcome.error->what();
+  EXPECT_EQ(message.rfind(path + ": ", 0), 0u) << message;
+  for (const auto& part : test.message_parts) EXPECT_NE(message.find(part), std::string::npos) << message;
+  EXPECT_THROW(read_simulation(path), FormatError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, Malformed, ::testing::ValuesIn(malformed_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Tags used twice are read, made unique, and reported.
+TEST(DuplicateTags, AreRenamedWithANotice) {
+  const std::string text = replaced(minimal_document(), "<Tag>valve</Tag>", "<Tag>FEED</Tag>");
+  const Simulation simulation = read_simulation(write_scratch_file("duptag.dwxml", text));
+  EXPECT_EQ(simulation.streams[0].tag, "feed");
+  EXPECT_EQ(simulation.unit_operations[0].tag, "FEED (2)");
+  EXPECT_EQ(simulation.unit_operations[0].original_tag, "FEED");
+  EXPECT_EQ(simulation.unit_operations[0].ports[0].stream_tag, "feed");
+  ASSERT_EQ(simulation.notices.size(), 1u);
+  EXPECT_NE(simulation.notices[0].place.find("GraphicObject[2]/Tag"), std::string::npos);
+  EXPECT_NE(simulation.notices[0].message.find("renamed \"FEED (2)\""), std::string::npos);
+}
+
+// Every cut of a good document, plain and zipped, is either read or refused
+// with a FormatError: never a crash, never another exception.
+TEST(Truncation, NeverCrashes) {
+  const std::string text = minimal_document();
+  for (size_t size = 0; size < text.size(); size += 13) {
+    const std::string path = write_scratch_file("cut.dwxml", text.substr(0, size));
+    const ReadOutcome outcome = try_read_simulation(path);
+    EXPECT_NE(outcome.simulation.has_value(), outcome.error.has_value());
+  }
+  const std::string zip = make_zip({{"a.xml", text}});
+  for (size_t size = 0; size < zip.size(); size += 11) {
+    const std::string path = write_scratch_file("cut.dwxmz", zip.substr(0, size));
+    const ReadOutcome outcome = try_read_simulation(path);
+    EXPECT_FALSE(outcome.simulation.has_value()) << size;
+    EXPECT_TRUE(outcome.error.has_value()) << size;
+  }
+}
+
+}  // namespace
+}  // namespace tqmapper::dwsim

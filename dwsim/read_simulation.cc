@@ -1,0 +1,396 @@
+#include "dwsim/read_simulation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <set>
+#include <unordered_map>
+
+#include "dwsim/connector_layout.h"
+#include "dwsim/document_source.h"
+#include "dwsim/si_units.h"
+#include "dwsim/text_value.h"
+#include "dwsim/unique_tags.h"
+#include "dwsim/xml_document.h"
+
+namespace tqmapper::dwsim {
+namespace {
+
+constexpr const char* kRootName = "DWSIM_Simulation_Data";
+constexpr int kMixturePhase = 0;
+constexpr int kVaporPhase = 2;
+
+std::string short_class(std::string_view full) {
+  const auto dot = full.rfind('.');
+  return std::string(dot == std::string_view::npos ? full : full.substr(dot + 1));
+}
+
+bool ends_with(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+const Quantity* find_quantity(const std::vector<Quantity>& quantities, std::string_view key) {
+  for (const auto& quantity : quantities)
+    if (quantity.key == key) return &quantity;
+  return nullptr;
+}
+
+// A SimulationObject or GraphicObject found in the first pass, by DWSIM name.
+struct GraphicEntry {
+  pugi::xml_node node;
+  int inputs = 0;
+  int outputs = 0;
+};
+
+class SimulationReader {
+ public:
+  SimulationReader(std::string_view xml, const std::string& file) : doc_(xml, file) {}
+
+  Simulation read() {
+    const pugi::xml_node root = doc_.root();
+    if (std::string_view(root.name()) != kRootName)
+      doc_.fail(root, std::string("root element is <") + root.name() + ">, expected <" + kRootName + ">");
+    const pugi::xml_node general = doc_.child(root, "GeneralInfo");
+    const pugi::xml_node settings = doc_.child(root, "Settings");
+    const pugi::xml_node objects = doc_.child(root, "SimulationObjects");
+    const pugi::xml_node graphics = doc_.child(root, "GraphicObjects");
+    const pugi::xml_node compounds = doc_.child(root, "Compounds");
+
+    result_.file = doc_.file();
+    result_.saved_on = doc_.optional_text_of_child(general, "SavedOn");
+    result_.name = doc_.optional_text_of_child(settings, "SimulationName");
+    result_.description = doc_.optional_text_of_child(settings, "SimulationComments");
+    result_.author = doc_.optional_text_of_child(settings, "SimulationAuthor");
+
+    read_compounds(compounds);
+    index_graphics(graphics);
+    read_objects(objects);
+    read_drawings(graphics);
+    attach_ports();
+    return std::move(result_);
+  }
+
+ private:
+  // ---- compounds ----
+  void read_compounds(pugi::xml_node section) {
+    for (auto node : section.children("Compound")) {
+      Compound compound;
+      compound.name = doc_.text_of_child(node, "Name");
+      if (compound.name.empty()) doc_.fail(node.child("Name"), "compound name is empty");
+      if (!compound_names_.insert(compound.name).second)
+        doc_.fail(node.child("Name"), "compound \"" + compound.name + "\" is listed twice");
+      compound.formula = doc_.optional_text_of_child(node, "Formula");
+      compound.cas_number = doc_.optional_text_of_child(node, "CAS_Number");
+      for (auto field = node.first_child(); field; field = field.next_sibling()) {
+        const char* unit = compound_constant_unit(field.name());
+        if (unit == nullptr || find_quantity(compound.constants, field.name())) continue;
+        compound.constants.push_back({field.name(), doc_.number(field), unit});
+      }
+      result_.compounds.push_back(std::move(compound));
+    }
+  }
+
+  // ---- first pass over graphics: names and connector counts ----
+  void index_graphics(pugi::xml_node section) {
+    for (auto node : section.children("GraphicObject")) {
+      const std::string name = doc_.text_of_child(node, "Name");
+      if (name.empty()) doc_.fail(node.child("Name"), "graphic object name is empty");
+      GraphicEntry entry{node, count_connectors(node, "InputConnectors"), count_connectors(node, "OutputConnectors")};
+      if (!graphics_.emplace(name, entry).second)
+        doc_.fail(node.child("Name"), "graphic object name \"" + name + "\" is used twice");
+    }
+  }
+
+  static int count_connectors(pugi::xml_node graphic, const char* list) {
+    int count = 0;
+    for ([[maybe_unused]] auto connector : graphic.child(list).children("Connector")) ++count;
+    return count;
+  }
+
+  // ---- simulation objects ----
+  void read_objects(pugi::xml_node section) {
+    struct Pending {
+      pugi::xml_node node;
+      std::string id;
+      std::string full_type;
+      pugi::xml_node tag_node;
+      std::string tag;
+    };
+    std::vector<Pending> pending;
+    std::set<std::string> ids;
+    for (auto node : section.children("SimulationObject")) {
+      Pending item{node, doc_.text_of_child(node, "Name"), doc_.text_of_child(node, "Type"), {}, {}};
+      if (item.id.empty()) doc_.fail(node.child("Name"), "object name is empty");
+      if (!ids.insert(item.id).second) doc_.fail(node.child("Name"), "object name \"" + item.id + "\" is used twice");
+      if (const auto graphic = graphics_.find(item.id); graphic != graphics_.end()) {
+        item.tag_node = graphic->second.node.child("Tag");
+        item.tag = doc_.optional_text_of_child(graphic->second.node, "Tag");
+      } else {
+        result_.notices.push_back({doc_.place(node), "object \"" + item.id +
+                                                         "\" has no GraphicObject; its name is used as its tag"});
+      }
+      pending.push_back(std::move(item));
+    }
+
+    std::vector<TagRequest> requests;
+    for (const auto& item : pending) requests.push_back({item.tag, item.id});
+    const std::vector<std::string> tags = make_unique_tags(requests);
+    for (size_t i = 0; i < pending.size(); ++i) {
+      const auto& item = pending[i];
+      if (!item.tag.empty() && tags[i] != item.tag) {
+        const pugi::xml_node where = item.tag_node ? item.tag_node : item.node;
+        result_.notices.push_back({doc_.place(where), "tag \"" + item.tag + "\" of \"" + item.id +
+                                                          "\" is used by an earlier object too; renamed \"" +
+                                                          tags[i] + "\""});
+      }
+      tag_of_[item.id] = tags[i];
+      if (ends_with(item.full_type, ".MaterialStream") || ends_with(item.full_type, ".EnergyStream")) {
+        result_.streams.push_back(read_stream(item.node, item.id, item.full_type, tags[i], item.tag));
+      } else {
+        result_.unit_operations.push_back(read_unit_operation(item.node, item.id, item.full_type, tags[i], item.tag));
+      }
+    }
+  }
+
+  void read_status(pugi::xml_node node, bool& calculated, std::string& error_message) const {
+    calculated = doc_.optional_bool(node, "Calculated").value_or(false);
+    error_message = doc_.optional_text_of_child(node, "ErrorMessage");
+  }
+
+  Stream read_stream(pugi::xml_node node, const std::string& id, const std::string& full_type, const std::string& tag,
+                     const std::string& original_tag) {
+    Stream stream;
+    stream.id = id;
+    stream.tag = tag;
+    stream.original_tag = original_tag;
+    stream.type = short_class(full_type);
+    stream.kind = ends_with(full_type, ".EnergyStream") ? StreamKind::energy : StreamKind::material;
+    read_status(node, stream.calculated, stream.error_message);
+    if (stream.kind == StreamKind::energy) {
+      if (const pugi::xml_node flow = node.child("EnergyFlow")) stream.energy_flow.push_back({"EnergyFlow", doc_.number(flow), "kW"});
+      return stream;
+    }
+    const pugi::xml_node phases = doc_.child(node, "Phases");
+    std::vector<Phase> all;
+    for (auto phase_node : phases.children("Phase")) all.push_back(read_phase(phase_node));
+    const auto mixture = std::find_if(all.begin(), all.end(), [](const Phase& p) { return p.id == kMixturePhase; });
+    if (mixture == all.end()) doc_.fail(phases, "material stream has no mixture phase (<ID>0</ID>)");
+
+    Phase overall = *mixture;
+    for (const auto& phase : all) {
+      if (phase.id != kVaporPhase) continue;
+      if (const Quantity* fraction = find_quantity(phase.properties, "molarfraction"))
+        overall.properties.push_back({"vapor_fraction", fraction->value, ""});
+    }
+    stream.phases.push_back(overall);
+    for (auto& phase : all) {
+      if (phase.id == kMixturePhase) continue;
+      const Quantity* fraction = find_quantity(phase.properties, "molarfraction");
+      if (fraction == nullptr || !(fraction->value > 0.0)) continue;
+      // DWSIM keeps T and P on the mixture only; phases at equilibrium share them.
+      for (const char* shared : {"temperature", "pressure"}) {
+        if (find_quantity(phase.properties, shared)) continue;
+        if (const Quantity* value = find_quantity(overall.properties, shared)) phase.properties.push_back(*value);
+      }
+      stream.phases.push_back(std::move(phase));
+    }
+    return stream;
+  }
+
+  Phase read_phase(pugi::xml_node node) {
+    Phase phase;
+    phase.id = doc_.int_of_child(node, "ID");
+    phase.name = doc_.optional_text_of_child(node, "Name");
+    if (const pugi::xml_node properties = doc_.child_with_elements(node, "Properties")) {
+      for (auto field = properties.first_child(); field; field = field.next_sibling()) {
+        const char* unit = phase_property_unit(field.name());
+        if (unit == nullptr || find_quantity(phase.properties, field.name())) continue;
+        phase.properties.push_back({field.name(), doc_.number(field), unit});
+      }
+    }
+    if (const pugi::xml_node compounds = doc_.child_with_elements(node, "Compounds")) {
+      for (auto compound_node : compounds.children("Compound")) {
+        CompoundAmounts amounts;
+        amounts.compound = doc_.text_of_child(compound_node, "Name");
+        if (compound_names_.count(amounts.compound) == 0)
+          doc_.fail(compound_node.child("Name"),
+                    "compound \"" + amounts.compound + "\" is not in the file's <Compounds> section");
+        for (auto field = compound_node.first_child(); field; field = field.next_sibling()) {
+          const char* unit = compound_amount_unit(field.name());
+          if (unit == nullptr || find_quantity(amounts.amounts, field.name())) continue;
+          amounts.amounts.push_back({field.name(), doc_.number(field), unit});
+        }
+        phase.compounds.push_back(std::move(amounts));
+      }
+    }
+    return phase;
+  }
+
+  UnitOperation read_unit_operation(pugi::xml_node node, const std::string& id, const std::string& full_type,
+                                    const std::string& tag, const std::string& original_tag) {
+    static const std::set<std::string_view> kNotResults{"Left", "Top", "Right", "Bottom", "Width", "Height", "code"};
+    UnitOperation block;
+    block.id = id;
+    block.tag = tag;
+    block.original_tag = original_tag;
+    block.full_type = full_type;
+    block.type = short_class(full_type);
+    read_status(node, block.calculated, block.error_message);
+    for (auto field = node.first_child(); field; field = field.next_sibling()) {
+      if (field.type() != pugi::node_element || has_element_children(field)) continue;
+      if (kNotResults.count(field.name()) != 0 || find_quantity(block.results, field.name())) continue;
+      const std::string value = doc_.text(field);
+      const ParsedNumber parsed = parse_number(value);
+      if (parsed.problem == NumberProblem::not_a_number) continue;  // a text setting, not a result
+      if (parsed.problem == NumberProblem::out_of_range)
+        doc_.fail(field, "number out of range for a double: \"" + quote_for_message(value) + "\"");
+      block.results.push_back({field.name(), parsed.value, unit_operation_result_unit(field.name())});
+    }
+    return block;
+  }
+
+  // ---- drawings ----
+  void read_drawings(pugi::xml_node section) {
+    for (auto node : section.children("GraphicObject")) result_.drawings.push_back(read_drawing(node));
+  }
+
+  Drawing read_drawing(pugi::xml_node node) {
+    Drawing drawing;
+    drawing.id = doc_.text_of_child(node, "Name");
+    const auto tag = tag_of_.find(drawing.id);
+    drawing.tag = tag != tag_of_.end() ? tag->second : doc_.optional_text_of_child(node, "Tag");
+    drawing.object_type = doc_.optional_text_of_child(node, "ObjectType");
+    drawing.graphic_type = short_class(doc_.optional_text_of_child(node, "Type"));
+    drawing.position = {doc_.finite_number_of_child(node, "X"), doc_.finite_number_of_child(node, "Y")};
+    drawing.width = doc_.finite_number_of_child(node, "Width");
+    drawing.height = doc_.finite_number_of_child(node, "Height");
+    if (drawing.width < 0 || drawing.height < 0) doc_.fail(node.child("Width"), "negative size");
+    drawing.rotation = doc_.optional_finite_number(node, "Rotation").value_or(0.0);
+    drawing.flipped_horizontally = doc_.optional_bool(node, "FlippedH").value_or(false);
+    drawing.flipped_vertically = doc_.optional_bool(node, "FlippedV").value_or(false);
+    drawing.label.anchor = {drawing.position.x + drawing.width / 2, drawing.position.y + drawing.height + 20};
+    drawing.label.font_size = doc_.optional_finite_number(node, "FontSize").value_or(10.0);
+    drawing.label.visible = doc_.optional_bool(node, "DrawLabel").value_or(true);
+
+    const UnitOperation* block = find_in(result_.unit_operations, drawing.id);
+    const std::string unit_type = block != nullptr ? block->type : std::string();
+    read_connectors(node, "InputConnectors", ConnectorList::input, unit_type, drawing);
+    read_connectors(node, "OutputConnectors", ConnectorList::output, unit_type, drawing);
+    read_connectors(node, "EnergyConnector", ConnectorList::energy, unit_type, drawing);
+    return drawing;
+  }
+
+  template <typename Item>
+  static const Item* find_in(const std::vector<Item>& items, const std::string& id) {
+    for (const auto& item : items)
+      if (item.id == id) return &item;
+    return nullptr;
+  }
+
+  void read_connectors(pugi::xml_node graphic, const char* list_name, ConnectorList list, const std::string& unit_type,
+                       Drawing& drawing) {
+    const int count = count_connectors(graphic, list_name);
+    int index = 0;
+    for (auto node : graphic.child(list_name).children("Connector")) {
+      Connector connector;
+      connector.list = list;
+      connector.index = index;
+      std::optional<ConnectorSpot> spot = known_connector_spot(drawing.object_type, unit_type, list, index, count);
+      connector.layout_known = spot.has_value();
+      if (!spot) spot = generic_connector_spot(list, index, count);
+      connector.name = spot->name;
+      connector.energy = spot->energy;
+      connector.position = place_on_box(spot->fx, spot->fy, drawing);
+      connector.heading = turn_heading(spot->heading, drawing);
+      connector.attached = doc_.optional_bool_attribute(node, "IsAttached").value_or(false);
+      if (connector.attached) read_attachment(node, list, connector);
+      drawing.connectors.push_back(std::move(connector));
+      ++index;
+    }
+  }
+
+  void read_attachment(pugi::xml_node node, ConnectorList list, Connector& connector) {
+    const bool inbound = list == ConnectorList::input;
+    const char* id_name = inbound ? "AttachedFromObjID" : "AttachedToObjID";
+    const char* index_name = inbound ? "AttachedFromConnIndex" : "AttachedToConnIndex";
+    if (list == ConnectorList::energy && !node.attribute(id_name)) {
+      id_name = "AttachedFromObjID";
+      index_name = "AttachedFromConnIndex";
+    }
+    connector.attached_id = doc_.attribute(node, id_name);
+    if (connector.attached_id.empty()) doc_.fail(node, std::string("attached connector has no ") + id_name);
+    const auto other = graphics_.find(connector.attached_id);
+    if (other == graphics_.end())
+      doc_.fail(node, std::string(id_name) + " \"" + connector.attached_id + "\" names no graphic object");
+    connector.attached_index = doc_.optional_int_attribute(node, index_name).value_or(-1);
+    // The index counts the other end's outlets for an inlet, its inlets for an
+    // outlet; -1 means the other end's energy connector.
+    const int limit = inbound ? other->second.outputs : other->second.inputs;
+    if (connector.attached_index < -1 || connector.attached_index >= limit)
+      doc_.fail(node, std::string(index_name) + " " + std::to_string(connector.attached_index) +
+                          " is out of range: \"" + connector.attached_id + "\" has " + std::to_string(limit) +
+                          (inbound ? " outlet" : " inlet") + " connectors");
+    if (const std::string type = doc_.attribute(node, "ConnType"); !type.empty()) connector.energy = type == "ConEn";
+  }
+
+  // ---- ports: a block's attached connectors, seen from the block ----
+  void attach_ports() {
+    for (auto& block : result_.unit_operations) {
+      const Drawing* drawing = find_in(result_.drawings, block.id);
+      if (drawing == nullptr) continue;
+      for (const auto& connector : drawing->connectors) {
+        if (!connector.attached) continue;
+        const Stream* stream = find_in(result_.streams, connector.attached_id);
+        if (stream == nullptr) {
+          result_.notices.push_back({"GraphicObjects", "connector \"" + connector.name + "\" of \"" + block.tag +
+                                                           "\" is attached to \"" + connector.attached_id +
+                                                           "\", which is not a stream; no port made"});
+          continue;
+        }
+        Port port;
+        port.name = connector.name;
+        port.list = connector.list;
+        port.index = connector.index;
+        port.energy = connector.energy;
+        port.direction = connector.list == ConnectorList::input ? PortDirection::inlet : PortDirection::outlet;
+        port.stream_id = stream->id;
+        port.stream_tag = stream->tag;
+        port.stream_kind = stream->kind;
+        block.ports.push_back(std::move(port));
+      }
+    }
+  }
+
+  XmlDocument doc_;
+  Simulation result_;
+  std::set<std::string> compound_names_;
+  std::unordered_map<std::string, GraphicEntry> graphics_;
+  std::unordered_map<std::string, std::string> tag_of_;
+};
+
+}  // namespace
+
+Simulation read_simulation_xml(std::string_view xml, const std::string& file) {
+  return SimulationReader(xml, file).read();
+}
+
+Simulation read_simulation(const std::string& path) {
+  const DocumentText document = load_document_text(path);
+  return read_simulation_xml(document.xml, path);
+}
+
+ReadOutcome try_read_simulation(const std::string& path) noexcept {
+  ReadOutcome outcome;
+  try {
+    outcome.simulation = read_simulation(path);
+  } catch (const FormatError& error) {
+    outcome.error = error;
+  } catch (const std::bad_alloc&) {
+    outcome.error = FormatError(path, "file", "out of memory while reading");
+  } catch (const std::exception& error) {
+    outcome.error = FormatError(path, "file", error.what());
+  }
+  return outcome;
+}
+
+}  // namespace tqmapper::dwsim

@@ -1,0 +1,33 @@
+#pragma once
+// Simulation: everything read from one DWSIM saved flowsheet (.dwxmz/.dwxml).
+// A plain model: UTF-8 strings and doubles, no links into the XML.
+
+#include <string>
+#include <vector>
+
+#include "dwsim/compound.h"
+#include "dwsim/drawing.h"
+#include "dwsim/notice.h"
+#include "dwsim/stream.h"
+#include "dwsim/unit_operation.h"
+
+namespace tqmapper::dwsim {
+
+struct Simulation {
+  std::string file;         // the path it was read from
+  std::string name;         // Settings/SimulationName
+  std::string saved_on;     // GeneralInfo/SavedOn, as written (ISO 8601 with offset)
+  std::string description;  // Settings/SimulationComments
+  std::string author;       // Settings/SimulationAuthor
+  std::vector<Compound> compounds;
+  std::vector<Stream> streams;                 // file order
+  std::vector<UnitOperation> unit_operations;  // file order
+  std::vector<Drawing> drawings;               // one per GraphicObject, file order
+  std::vector<Notice> notices;
+
+  const Stream* find_stream(std::string_view id) const;
+  const UnitOperation* find_unit_operation(std::string_view id) const;
+  const Drawing* find_drawing(std::string_view id) const;
+};
+
+}  // namespace tqmapper::dwsim

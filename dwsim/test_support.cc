@@ -1,0 +1,82 @@
+#include "dwsim/test_support.h"
+
+#include <unistd.h>
+#include <zip.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+namespace tqmapper::dwsim_test {
+
+std::string cases_dir() { return DWSIM_CASES_DIR; }
+
+bool cases_available() { return std::filesystem::is_directory(cases_dir()); }
+
+const std::vector<std::string>& case_names() {
+  static const std::vector<std::string> names{
+      "benzene-toluene-distillation", "biogas-to-grid", "green-hydrogen-solar-electrolysis",
+      "methanol-synthesis-syngas",    "propane-refrigeration-cycle", "steam-methane-reforming-h2"};
+  return names;
+}
+
+std::string case_path(const std::string& name) { return cases_dir() + "/" + name + ".dwxmz"; }
+
+std::string sample_path() { return std::string(DWSIM_SAMPLE_DIR) + "/flash-drum.dwxml"; }
+
+std::string write_scratch_file(const std::string& name, const std::string& bytes) {
+  static const std::filesystem::path folder = [] {
+    auto path = std::filesystem::temp_directory_path() / ("dwsim-test-" + std::to_string(getpid()));
+    std::filesystem::create_directories(path);
+    return path;
+  }();
+  const auto path = folder / name;
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path.string();
+}
+
+std::string make_zip(const std::vector<std::pair<std::string, std::string>>& entries) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+  zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+  if (archive == nullptr) throw std::runtime_error("cannot create zip");
+  zip_source_keep(buffer);
+  for (const auto& [name, content] : entries) {
+    // libzip reads the data when the archive is closed; the entries outlive that.
+    zip_source_t* data = zip_source_buffer(archive, content.data(), content.size(), 0);
+    zip_file_add(archive, name.c_str(), data, ZIP_FL_OVERWRITE);
+  }
+  if (zip_close(archive) != 0) throw std::runtime_error("cannot write zip");
+  zip_source_open(buffer);
+  zip_source_seek(buffer, 0, SEEK_END);
+  const zip_int64_t size = zip_source_tell(buffer);
+  zip_source_seek(buffer, 0, SEEK_SET);
+  std::string bytes(static_cast<size_t>(size), '\0');
+  zip_source_read(buffer, bytes.data(), static_cast<zip_uint64_t>(size));
+  zip_source_close(buffer);
+  zip_source_free(buffer);
+  zip_error_fini(&error);
+  return bytes;
+}
+
+std::string unzip_document(const std::string& path) {
+  int code = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
+  if (archive == nullptr) throw std::runtime_error("cannot open " + path);
+  std::string xml;
+  for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+    zip_stat_t stat;
+    zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat);
+    const std::string name = stat.name;
+    if (name.size() < 4 || name.substr(name.size() - 4) != ".xml") continue;
+    zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
+    xml.resize(stat.size);
+    zip_fread(file, xml.data(), stat.size);
+    zip_fclose(file);
+  }
+  zip_close(archive);
+  return xml;
+}
+
+}  // namespace tqmapper::dwsim_test

@@ -1,0 +1,27 @@
+#pragma once
+// Helpers for the dwsim tests: where the shared cases are, scratch files,
+// zips built in the test, and reading a case's XML without the reader.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tqmapper::dwsim_test {
+
+// The shared DWSIM cases folder (from the build), and the six case names.
+std::string cases_dir();
+bool cases_available();
+const std::vector<std::string>& case_names();
+std::string case_path(const std::string& name);  // <cases_dir>/<name>.dwxmz
+std::string sample_path();                         // our own sample .dwxml
+
+// A file in a fresh scratch folder holding `bytes`; removed with the process' temp dir.
+std::string write_scratch_file(const std::string& name, const std::string& bytes);
+
+// A zip archive in memory holding the given (name, content) entries.
+std::string make_zip(const std::vector<std::pair<std::string, std::string>>& entries);
+
+// The XML document inside a .dwxmz, unpacked with libzip directly.
+std::string unzip_document(const std::string& path);
+
+}  // namespace tqmapper::dwsim_test

@@ -1,0 +1,30 @@
+#include "dwsim/unique_tags.h"
+
+#include <gtest/gtest.h>
+
+namespace tqmapper::dwsim {
+namespace {
+
+std::vector<std::string> unique(const std::vector<std::string>& tags) {
+  std::vector<TagRequest> requests;
+  for (size_t i = 0; i < tags.size(); ++i) requests.push_back({tags[i], "ID" + std::to_string(i)});
+  return make_unique_tags(requests);
+}
+
+TEST(UniqueTags, FollowTheDocumentedRule) {
+  const struct {
+    std::vector<std::string> written;
+    std::vector<std::string> unique;
+  } cases[] = {
+      {{"A", "B"}, {"A", "B"}},
+      {{"A", "A", "A"}, {"A", "A (2)", "A (3)"}},
+      {{"Feed", "FEED"}, {"Feed", "FEED (2)"}},              // letter case does not tell tags apart
+      {{"A", "A", "A (2)"}, {"A", "A (3)", "A (2)"}},        // a tag written in the file is never taken
+      {{"", "x", ""}, {"ID0", "x", "ID2"}},                   // no tag: the object's id
+      {{"ID1", ""}, {"ID1", "ID1 (2)"}},                      // ... made unique like any other
+  };
+  for (const auto& c : cases) EXPECT_EQ(unique(c.written), c.unique);
+}
+
+}  // namespace
+}  // namespace tqmapper::dwsim

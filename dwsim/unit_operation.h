@@ -1,0 +1,26 @@
+#pragma once
+// UnitOperation: a DWSIM block (unit operation or logical operation).
+
+#include <string>
+#include <vector>
+
+#include "dwsim/port.h"
+#include "dwsim/quantity.h"
+
+namespace tqmapper::dwsim {
+
+struct UnitOperation {
+  std::string id;            // DWSIM's object name, unique in the file
+  std::string tag;           // the name DWSIM's users see, made unique in the file
+  std::string original_tag;  // the tag as written
+  std::string type;          // DWSIM class, short, e.g. "Heater", "Reactor_Gibbs"
+  std::string full_type;     // DWSIM class, full, e.g. "DWSIM.UnitOperations.UnitOperations.Heater"
+  bool calculated = false;
+  std::string error_message;
+  // Every numeric value written directly under the object (not nested), less
+  // its drawing box (Left, Top, Right, Bottom, Width, Height), in file order.
+  std::vector<Quantity> results;
+  std::vector<Port> ports;  // attached connectors only, inputs, then outputs, then energy
+};
+
+}  // namespace tqmapper::dwsim
