@@ -1,0 +1,30 @@
+# The library's sources, relative to the repository root. The top-level build
+# and the Windows build both compile exactly this list.
+set(TQMAPPER_LIBRARY_SOURCES
+  core/text.cc
+  core/failure.cc
+  core/object.cc
+  core/variant.cc
+  core/enumerator.cc
+  core/collection.cc
+  core/dictionary.cc
+  core/platform.cc
+  results/component.cc
+  results/result_list.cc
+  results/stream.cc
+  results/block.cc
+  topology/connectivity.cc
+  topology/flowsheets.cc
+  topology/sheet_connection.cc
+  graphics/stream_graphic.cc
+  reader/itqmapper_reader.cc
+  binding/member_table.cc
+  binding/library.cc
+  binding/dispatch.cc
+  binding/results_tables.cc
+  binding/topology_tables.cc
+  binding/graphics_tables.cc
+  binding/reader_table.cc
+  binding/platform_tables.cc
+  binding/idl.cc
+)
