@@ -1,0 +1,20 @@
+# Benchmarks (bench/): a release build of their own, without fault injection or
+# sanitizers. `make bench` prints the comparison table; the test target builds
+# them and runs each once at the smallest N, so they cannot rot.
+BENCH_BUILD = $(BUILD)/benchmarks
+BENCH_PACKAGES = libbenchmark-dev libboost-dev libabsl-dev python3
+TEST_PACKAGES += $(BENCH_PACKAGES)
+EXTRA_TESTS += test-bench
+
+.PHONY: bench bench-build test-bench
+
+bench-build: test-deps
+	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTQMAPPER_BUILD_BENCHMARKS=ON \
+	  -DTQMAPPER_BUILD_TESTS=OFF -DTQMAPPER_FAULT_INJECTION=OFF -DTQMAPPER_SANITIZE=OFF $(CMAKE_FLAGS)
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target tqmapper_bench
+
+bench: bench-build
+	bench/compare --binary $(BENCH_BUILD)/bench/tqmapper_bench
+
+test-bench: bench-build
+	bench/compare --binary $(BENCH_BUILD)/bench/tqmapper_bench --benchmark_filter=/1000/ --benchmark_min_time=0.001 >/dev/null
