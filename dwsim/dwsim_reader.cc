@@ -1,0 +1,213 @@
+#include "dwsim/dwsim_reader.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "core/text.h"
+#include "dwsim/read_simulation.h"
+#include "dwsim/stream_path.h"
+#include "topology/connectivity.h"
+
+namespace tqmapper::dwsim {
+namespace {
+
+constexpr double kUsualBlockWidth = 40.0;
+
+Text text(const std::string& utf8) { return text_from_utf8(utf8); }
+
+// The shortest text that reads back as the same double; DWSIM's spellings for
+// the values that are not numbers.
+Text number_text(double value) {
+  if (std::isnan(value)) return u"NaN";
+  if (std::isinf(value)) return value > 0 ? u"Infinity" : u"-Infinity";
+  char buffer[32];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return text(std::string(buffer, error == std::errc() ? end : buffer));
+}
+
+Variant unit_of(const Quantity& quantity) {
+  return quantity.unit.empty() ? Variant::missing() : Variant(text(quantity.unit));
+}
+
+bool is_stream_drawing(const Drawing& drawing) {
+  return drawing.object_type == "MaterialStream" || drawing.object_type == "EnergyStream";
+}
+
+template <typename Item>
+const Item* find_by_tag(const std::vector<Item>& items, const Text& tag) {
+  const std::string wanted = utf8_from_text(tag);
+  for (const auto& item : items)
+    if (item.tag == wanted) return &item;
+  return nullptr;
+}
+
+// The drawing's number: its place among the file's graphic objects, from 1.
+int32_t drawing_number(const Simulation& simulation, const Drawing& drawing) {
+  return static_cast<int32_t>(&drawing - simulation.drawings.data()) + 1;
+}
+
+}  // namespace
+
+std::shared_ptr<const Simulation> DwsimReader::read(const Text& file) {
+  ReadOutcome outcome = try_read_simulation(utf8_from_text(file));
+  if (outcome.error) {
+    last_error_ = text(outcome.error->what());
+    return nullptr;
+  }
+  last_error_.clear();
+  return std::make_shared<const Simulation>(std::move(*outcome.simulation));
+}
+
+Bool16 DwsimReader::OpenResultsFile(const Text& strFileName, const Text& /*strRegistryPath*/) {
+  CloseResultsFile();
+  results_ = read(strFileName);
+  if (!results_) return kFalse16;
+  results_file_ = strFileName;
+  const Simulation& simulation = *results_;
+
+  components_ = make<MapperComponents>();
+  for (const auto& compound : simulation.compounds) {
+    auto component = components_->Add(text(compound.name), text(compound.formula));
+    if (!compound.formula.empty()) component->Add(u"Formula", text(compound.formula));
+    if (!compound.cas_number.empty()) component->Add(u"CAS_Number", text(compound.cas_number));
+    for (const auto& constant : compound.constants)
+      component->Add(text(constant.key), number_text(constant.value), unit_of(constant));
+  }
+
+  streams_ = make<MapperStreams>();
+  for (const auto& stream : simulation.streams) {
+    auto filed = streams_->Add(text(stream.tag));
+    for (const auto& flow : stream.energy_flow) filed->Add(text(flow.key), number_text(flow.value), unit_of(flow));
+    for (const auto& phase : stream.phases) {
+      const std::string prefix = phase.id == 0 ? std::string() : phase.name + ".";
+      for (const auto& property : phase.properties)
+        filed->Add(text(prefix + property.key), number_text(property.value), unit_of(property));
+      for (const auto& amounts : phase.compounds)
+        for (const auto& amount : amounts.amounts)
+          filed->Add(text(prefix + amount.key), number_text(amount.value), unit_of(amount),
+                     Variant(text(amounts.compound)));
+    }
+  }
+
+  blocks_ = make<MapperBlocks>();
+  for (const auto& unit : simulation.unit_operations) {
+    const Text tag = text(unit.tag);
+    auto block = blocks_->Add(tag, u"", text(unit.type), tag);
+    for (const auto& result : unit.results) block->Add(text(result.key), number_text(result.value), unit_of(result));
+    if (!unit.error_message.empty()) block->AddError(text(unit.error_message));
+    if (!unit.calculated) block->AddError(u"Not calculated");
+  }
+
+  sheets_ = make<MapperFlowsheets>();
+  sheets_->Add(kFlowsheet);
+  connections_ = make<MapperSheetConnections>();
+  return kTrue16;
+}
+
+Bool16 DwsimReader::CloseResultsFile() {
+  results_ = nullptr;
+  results_file_.clear();
+  components_ = nullptr;
+  streams_ = nullptr;
+  blocks_ = nullptr;
+  sheets_ = nullptr;
+  connections_ = nullptr;
+  return kTrue16;
+}
+
+Text DwsimReader::RunName() { return results_ ? text(results_->name) : Text(); }
+Text DwsimReader::RunDate() { return results_ ? text(results_->saved_on) : Text(); }
+Text DwsimReader::RunDescription() { return results_ ? text(results_->description) : Text(); }
+ObjectRef DwsimReader::FlowsheetIDs() { return sheets_; }
+ObjectRef DwsimReader::SheetConnections() { return connections_; }
+ObjectRef DwsimReader::StreamIDs() { return streams_; }
+ObjectRef DwsimReader::BlockIDs() { return blocks_; }
+ObjectRef DwsimReader::ComponentIDs() { return components_; }
+
+ObjectRef DwsimReader::ComponentResults(const Text& strComponentID) {
+  auto component = components_ ? components_->Item(Variant(strComponentID)) : nullptr;
+  return component ? component->Results() : nullptr;
+}
+
+ObjectRef DwsimReader::StreamResults(const Text& strStreamID) {
+  auto stream = streams_ ? ref_cast<MapperStream>(streams_->Item(Variant(strStreamID))) : nullptr;
+  return stream ? stream->Results() : nullptr;
+}
+
+ObjectRef DwsimReader::BlockResults(const Text& strBlockID, const Text& /*strSubBlockID*/,
+                                    const Text& /*strBlockType*/) {
+  auto block = blocks_ ? ref_cast<MapperBlock>(blocks_->Item(Variant(strBlockID))) : nullptr;
+  return block ? block->Results() : nullptr;
+}
+
+int16_t DwsimReader::OpenGraphicsFile(const Text& strFileName) {
+  CloseGraphicsFile();
+  if (results_ && strFileName == results_file_) graphics_ = results_;
+  else graphics_ = read(strFileName);
+  return graphics_ ? 1 : 0;
+}
+
+Bool16 DwsimReader::CloseGraphicsFile() {
+  graphics_ = nullptr;
+  return kTrue16;
+}
+
+ObjectRef DwsimReader::Connectivity(const Text& strBlockID, const Text& /*strBlockType*/,
+                                    const Text& strFlowsheetName) {
+  if (!graphics_ || strFlowsheetName != kFlowsheet) return nullptr;
+  const UnitOperation* unit = find_by_tag(graphics_->unit_operations, strBlockID);
+  if (unit == nullptr) return nullptr;
+  auto connectivity = make<MapperConnectivity>();
+  if (const Drawing* drawing = graphics_->find_drawing(unit->id))
+    connectivity->OID(drawing_number(*graphics_, *drawing));
+  connectivity->BlockName(text(unit->tag));
+  for (const auto& port : unit->ports)
+    connectivity->Add(text(port.stream_tag), port.stream_kind == StreamKind::energy ? u"ENERGY" : u"MATERIAL",
+                      Bool16::of(port.direction == PortDirection::inlet), text(port.name));
+  return connectivity;
+}
+
+Ref<MapperBlockGraphic> DwsimReader::BlockGraphic(const Text& strBlockID, const Text& /*strBlockType*/,
+                                                  const Text& strFlowsheetName) {
+  if (!graphics_ || strFlowsheetName != kFlowsheet) return nullptr;
+  const UnitOperation* unit = find_by_tag(graphics_->unit_operations, strBlockID);
+  const Drawing* drawing = unit != nullptr ? graphics_->find_drawing(unit->id) : nullptr;
+  if (drawing == nullptr) return nullptr;
+  auto graphic = make<MapperBlockGraphic>();
+  graphic->OID(drawing_number(*graphics_, *drawing));
+  graphic->Name(text(unit->tag));
+  graphic->Symbol(text(drawing->object_type == "External" || drawing->object_type.empty() ? unit->type
+                                                                                          : drawing->object_type));
+  graphic->X(static_cast<float>(drawing->position.x + drawing->width / 2));
+  graphic->Y(static_cast<float>(drawing->position.y + drawing->height / 2));
+  graphic->ScaleFactor(static_cast<float>(drawing->width / kUsualBlockWidth));
+  // A vertical flip is a horizontal one turned half round.
+  double rotation = drawing->rotation;
+  bool reflected = drawing->flipped_horizontally;
+  if (drawing->flipped_vertically) {
+    rotation += 180.0;
+    reflected = !reflected;
+  }
+  graphic->Rotate(static_cast<float>(std::fmod(rotation, 360.0)));
+  graphic->Reflect(Bool16::of(reflected));
+  graphic->LabelX(static_cast<float>(drawing->label.anchor.x));
+  graphic->LabelY(static_cast<float>(drawing->label.anchor.y));
+  return graphic;
+}
+
+Ref<MapperStreamGraphic> DwsimReader::StreamGraphic(const Text& strStreamID, const Text& strFlowsheetName) {
+  if (!graphics_ || strFlowsheetName != kFlowsheet) return nullptr;
+  const Stream* stream = find_by_tag(graphics_->streams, strStreamID);
+  const Drawing* drawing = stream != nullptr ? graphics_->find_drawing(stream->id) : nullptr;
+  if (drawing == nullptr || !is_stream_drawing(*drawing)) return nullptr;
+  auto graphic = make<MapperStreamGraphic>();
+  graphic->OID(drawing_number(*graphics_, *drawing));
+  graphic->Name(text(stream->tag));
+  for (const Point& point : stream_path(*graphics_, *drawing))
+    graphic->Add(static_cast<float>(point.x), static_cast<float>(point.y));
+  graphic->LabelX(static_cast<float>(drawing->label.anchor.x));
+  graphic->LabelY(static_cast<float>(drawing->label.anchor.y));
+  return graphic;
+}
+
+}  // namespace tqmapper::dwsim
