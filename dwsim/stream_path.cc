@@ -182,7 +182,10 @@ std::vector<Point> route_line(const Connector& from, const Drawing& from_box, co
     } else if (ahead(start, end, out) >= kStub) {
       // The end lies ahead but on the wrong side: turn half way, come round.
       if (horizontal(out)) {
-        const double middle = beside(b, (start.x + end.x) / 2, out);
+        // DWSIM turns a line that must come down onto its end right after
+        // the outlet, one that must come up half way.
+        const double turn = in == Heading::down ? step(start, out, kStub).x : (start.x + end.x) / 2;
+        const double middle = beside(b, turn, out);
         const double y = clear_of(arrive.y, a, in);
         push(path, {middle, start.y});
         push(path, {middle, y});
@@ -203,7 +206,7 @@ std::vector<Point> route_line(const Connector& from, const Drawing& from_box, co
         push(path, {leave.x, y});
         push(path, {end.x, y});
       } else {
-        const double x = crossing_x(start, end, a, b).value_or(clear_of(arrive.x, a, in));
+        const double x = gap_middle_x(a, b).value_or(crossing_x(start, end, a, b).value_or(clear_of(arrive.x, a, in)));
         push(path, {x, leave.y});
         push(path, {x, end.y});
       }

@@ -38,7 +38,7 @@ TEST(StreamPath, FollowsDwsimsRoutes) {
   const Simulation propane = read_simulation(case_path("propane-refrigeration-cycle"));
   expect_path(stream_path(propane, drawing_tagged(propane, "1 suction")),
               {{2000, 345}, {2010, 345}, {2010, 298.75}, {1100, 298.75}, {1100, 252.5},  // recycle to the stream
-               {1167.5, 252.5}, {1167.5, 232.5}, {1205, 232.5}, {1205, 252.5}});       // over into the compressor
+               {1140, 252.5}, {1140, 232.5}, {1205, 232.5}, {1205, 252.5}});           // over into the compressor
   const Simulation benzene = read_simulation(case_path("benzene-toluene-distillation"));
   expect_path(stream_path(benzene, drawing_tagged(benzene, "reb duty")),
               {{399, 333.5}, {484, 333.5}, {484, 248.5}, {474, 248.5}});
