@@ -1,0 +1,101 @@
+#pragma once
+// The boundary between the core and the Automation platform: Text <-> BSTR,
+// Variant <-> VARIANT, core objects <-> interface pointers (identity kept
+// through Object::peer()), and failures <-> statuses with error information.
+// C++ exceptions stop here: every entry from the platform runs under guarded().
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <ole2.h>
+#include <oleauto.h>
+
+#include <new>
+
+#include "core/failure.h"
+#include "core/object.h"
+#include "core/variant.h"
+#include "tqmapper.h"  // widl -h of the library's IDL
+
+namespace tqmapper::server {
+
+// Our own objects answer this private interface with the core object they stand for.
+struct ICoreObject : public IUnknown {
+  virtual Object* STDMETHODCALLTYPE core_object() = 0;
+};
+extern const IID IID_ICoreObject;
+
+// Live interface objects of this module and server locks, for DllCanUnloadNow.
+void object_created() noexcept;
+void object_destroyed() noexcept;
+
+Text text_of(BSTR text);
+// A new BSTR; throws std::bad_alloc when the platform has no memory.
+BSTR bstr_of(TextView text);
+
+// The core value of a platform value; by-reference values are followed. Types
+// the core has no form for fail with a type mismatch.
+Variant core_of(const VARIANT& value);
+// Writes `value` into `out`, which holds nothing (VariantInit'ed) on entry.
+void store(const Variant& value, VARIANT* out);
+
+// The interface pointer that stands for a core object (AddRef'ed), or nullptr
+// for none: the object's peer while it has one, else a new interface object.
+IUnknown* com_of(const ObjectRef& object);
+// The core object that stands for an interface pointer: our own objects give
+// theirs; a client's own object is wrapped so that it comes back as itself.
+ObjectRef core_of(IUnknown* object);
+
+// Sets the thread's error information for `failure` and gives its status.
+HRESULT report(const Failure& failure, REFIID iid, TextView source) noexcept;
+// A failing status as the core's failure, with the message the platform attached.
+[[noreturn]] void raise_status(HRESULT status);
+inline void check(HRESULT status) {
+  if (FAILED(status)) raise_status(status);
+}
+
+// Runs a member for the platform: failures become the status with error information.
+template <class Body>
+HRESULT guarded(REFIID iid, TextView source, Body&& body) noexcept {
+  try {
+    body();
+    return S_OK;
+  } catch (const Failure& failure) {
+    return report(failure, iid, source);
+  } catch (const std::bad_alloc&) {
+    return report(Failure(ErrorNumber::OutOfMemory), iid, source);
+  } catch (...) {
+    return E_UNEXPECTED;
+  }
+}
+
+// A COM reference that releases itself.
+template <class I>
+class ComRef {
+ public:
+  ComRef() = default;
+  explicit ComRef(I* owned) noexcept : p_(owned) {}
+  ComRef(const ComRef&) = delete;
+  ComRef& operator=(const ComRef&) = delete;
+  ~ComRef() {
+    if (p_) p_->Release();
+  }
+  I* get() const noexcept { return p_; }
+  I* operator->() const noexcept { return p_; }
+  I** put() noexcept { return &p_; }
+  I* detach() noexcept { return std::exchange(p_, nullptr); }
+
+ private:
+  I* p_ = nullptr;
+};
+
+// A VARIANT that clears itself.
+struct VariantValue : VARIANT {
+  VariantValue() noexcept { VariantInit(this); }
+  VariantValue(const VariantValue&) = delete;
+  VariantValue& operator=(const VariantValue&) = delete;
+  ~VariantValue() { VariantClear(this); }
+};
+
+}  // namespace tqmapper::server

@@ -1,0 +1,220 @@
+#pragma once
+// The interface objects that stand for core objects on the platform side.
+// Each holds its core object and is its peer while it lives.
+
+#include <array>
+#include <type_traits>
+
+#include "binding/library.h"
+#include "bridge.h"
+#include "core/enumerator.h"
+
+namespace tqmapper::server {
+
+// A library class's server (generated from the member tables), an enumerator's
+// IEnumVARIANT, and a table-driven IDispatch for the other core objects (the
+// keyed collection that Results hands out).
+IUnknown* make_library_server(size_t class_index, ObjectRef core);
+IUnknown* make_enum_server(Ref<Enumerator> core);
+IUnknown* make_table_server(ObjectRef core);
+
+// The vtable (TKIND_INTERFACE) and dispatch views of a class's default
+// interface from the module's type library, loaded once; nullptr on failure.
+ITypeInfo* interface_type_info(size_t class_index);
+ITypeInfo* dispatch_type_info(size_t class_index);
+
+// ITypeInfo::Invoke with the friendlier argument rules: a script's variable
+// (VT_BYREF|VT_VARIANT) for a typed by-reference parameter is converted as a
+// literal would be, and an omitted optional text reads as "".
+HRESULT invoke_typed(ITypeInfo* info, void* self, DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result,
+                     EXCEPINFO* exception, UINT* argument_error);
+
+// The arguments of one slot call, in the core's form for the member's entry.
+// A by-reference Variant parameter is bound to a cell that is written back to
+// the caller's VARIANT when the member changed it.
+class SlotArgs {
+ public:
+  explicit SlotArgs(const binding::Member& member) : member_(member) {}
+  void add(BSTR v) { push(Variant(text_of(v))); }
+  void add(BSTR* v) { push(Variant(text_of(*checked(v)))); }
+  void add(short v) { push(small(v)); }
+  void add(short* v) { push(small(*checked(v))); }
+  void add(LONG v) { push(Variant(int32_t{v})); }
+  void add(LONG* v) { push(Variant(int32_t{*checked(v)})); }
+  void add(float v) { push(Variant(v)); }
+  void add(float* v) { push(Variant(*checked(v))); }
+  void add(double v) { push(Variant(v)); }
+  void add(double* v) { push(Variant(*checked(v))); }
+  void add(VARIANT v) { push(core_of(v)); }
+  void add(VARIANT* v);
+  void add(IDispatch* v) { push(Variant(core_of(static_cast<IUnknown*>(v)))); }
+
+  VariantArray& values() noexcept { return values_; }
+  void write_back();
+
+ private:
+  template <class T>
+  static T* checked(T* p) {
+    if (!p) throw Failure(E_POINTER, u"Invalid pointer");
+    return p;
+  }
+  // VARIANT_BOOL and short are one C++ type: the declared type decides.
+  Variant small(short v) const {
+    return declared() == binding::Type::Bool16 ? Variant(Bool16(v)) : Variant(int16_t{v});
+  }
+  binding::Type declared() const { return member_.params.at(values_.size()).type; }
+  void push(Variant v) { values_.push_back(std::move(v)); }
+
+  const binding::Member& member_;
+  VariantArray values_;
+  struct Cell {
+    Variant value, original;
+    VARIANT* caller = nullptr;
+  };
+  std::array<Cell, 4> cells_;
+  size_t used_cells_ = 0;
+};
+
+// Out-parameters: cleared before the call, filled from the member's result.
+void clear_out(BSTR* out);
+void clear_out(short* out);
+void clear_out(LONG* out);
+void clear_out(float* out);
+void clear_out(double* out);
+void clear_out(VARIANT* out);
+template <class I>
+void clear_out(I** out) {
+  *out = nullptr;
+}
+void store_result(const Variant& value, BSTR* out);
+void store_result(const Variant& value, short* out);
+void store_result(const Variant& value, LONG* out);
+void store_result(const Variant& value, float* out);
+void store_result(const Variant& value, double* out);
+void store_result(const Variant& value, VARIANT* out);
+template <class I>
+void store_result(const Variant& value, I** out) {
+  ComRef<IUnknown> object(com_of(to_object(value)));
+  if (object.get() && FAILED(object->QueryInterface(__uuidof(I), reinterpret_cast<void**>(out))))
+    raise(ErrorNumber::TypeMismatch);
+}
+
+struct NoResult {};
+inline constexpr NoResult* no_result = nullptr;
+
+// The server of a library class: the default dual interface I, whose slots the
+// generated subclass forwards to slot(), IDispatch from the type information,
+// and the error information of every failure.
+template <class I>
+class DualServer : public I, public ISupportErrorInfo, public ICoreObject {
+ public:
+  static IUnknown* unknown_of(DualServer* server) noexcept { return static_cast<I*>(server); }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == entry().interface_id_native())
+      *out = static_cast<I*>(this);
+    else if (iid == IID_ISupportErrorInfo)
+      *out = static_cast<ISupportErrorInfo*>(this);
+    else if (iid == IID_ICoreObject)
+      *out = static_cast<ICoreObject*>(this);
+    else {
+      *out = nullptr;
+      return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
+    if (!count) return E_POINTER;
+    *count = 1;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID, ITypeInfo** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (index != 0) return DISP_E_BADINDEX;
+    ITypeInfo* info = dispatch_type_info(class_index_);
+    if (!info) return TYPE_E_CANTLOADLIBRARY;
+    info->AddRef();
+    *out = info;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+    ITypeInfo* info = interface_type_info(class_index_);
+    return info ? DispGetIDsOfNames(info, names, count, ids) : TYPE_E_CANTLOADLIBRARY;
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                                   EXCEPINFO* exception, UINT* argument_error) override {
+    ITypeInfo* info = interface_type_info(class_index_);
+    if (!info) return TYPE_E_CANTLOADLIBRARY;
+    return invoke_typed(info, static_cast<I*>(this), id, flags, params, result, exception, argument_error);
+  }
+  HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID iid) override {
+    return iid == entry().interface_id_native() ? S_OK : S_FALSE;
+  }
+  Object* STDMETHODCALLTYPE core_object() override { return core_.get(); }
+
+ protected:
+  DualServer(ObjectRef core, size_t class_index) : core_(std::move(core)), class_index_(class_index) {
+    core_->set_peer(unknown_of(this));
+    object_created();
+  }
+  virtual ~DualServer() {
+    if (core_->peer() == unknown_of(this)) core_->set_peer(nullptr);
+    object_destroyed();
+  }
+
+  // One slot: the member at `index` of the class's table, with the caller's arguments.
+  template <class R, class... A>
+  HRESULT slot(size_t index, R* result, A... args) {
+    const ClassInfo& info = entry();
+    return guarded(info.interface_id_native(), info.source, [&] {
+      if constexpr (!std::is_same_v<R, NoResult>) {
+        if (!result) throw Failure(E_POINTER, u"Invalid pointer");
+        clear_out(result);
+      }
+      const binding::Member& member = info.entry->members().members[index];
+      SlotArgs call(member);
+      (call.add(args), ...);
+      const binding::Args member_args(call.values());
+      const Variant value = member.entry(*core_, member_args);
+      call.write_back();
+      if constexpr (!std::is_same_v<R, NoResult>) store_result(value, result);
+    });
+  }
+
+ private:
+  struct ClassInfo {
+    const binding::ClassEntry* entry;
+    IID iid;
+    Text source;  // the programmatic identifier, as error information names it
+    const IID& interface_id_native() const noexcept { return iid; }
+  };
+  const ClassInfo& entry() const;
+
+  ULONG references_ = 1;
+  ObjectRef core_;
+  size_t class_index_;
+};
+
+// The class's identity for error information and QueryInterface, made once per class.
+const IID& native_guid(const binding::Guid& guid);
+Text programmatic_id(const binding::ClassEntry& entry);
+
+template <class I>
+const typename DualServer<I>::ClassInfo& DualServer<I>::entry() const {
+  static const ClassInfo info = [this] {
+    const binding::ClassEntry& e = binding::classes()[class_index_];
+    return ClassInfo{&e, native_guid(e.interface_id), programmatic_id(e)};
+  }();
+  return info;
+}
+
+}  // namespace tqmapper::server

@@ -1,0 +1,103 @@
+#!/bin/bash
+# Runs the Windows tests of TQMapperUtils.dll under Wine, both bitnesses, in a
+# throw-away Wine prefix: register with regsvr32, the VBScript suite (cscript),
+# the early-bound client, the type-library check against the expectation that
+# tqmapper-wingen printed from the member tables, the leak check, then
+# unregistration (32-bit first, the 64-bit one must keep working) and a check
+# that every key is gone.
+# usage: windows/tests/run-tests.sh BUILD_FOLDER   (after `make windows`)
+set -uo pipefail
+BUILD=$(cd "${1:?usage: run-tests.sh BUILD_FOLDER}" && pwd)
+HERE=$(cd "$(dirname "$0")" && pwd)
+W32=/usr/lib/wine/wine W64=/usr/lib/wine/wine64
+export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
+export WINEPREFIX=$(mktemp -d /tmp/tqmapper-wine.XXXXXX)
+OUT=$WINEPREFIX.out; mkdir -p "$OUT"
+FAILED=0
+fail() { echo "FAIL: $*"; FAILED=$((FAILED + 1)); }
+cleanup() {
+  wineserver -k 2>/dev/null; wineserver -w 2>/dev/null
+  rm -rf "$WINEPREFIX" "$OUT"
+}
+trap cleanup EXIT
+
+# The identifiers come from the expectation file, itself printed from the tables.
+EXPECTED=$BUILD/win32/typelib_expected.txt
+LIBID=$(sed -n 's/^library [^ ]* \({[^}]*}\).*/\1/p' "$EXPECTED")
+mapfile -t CLASSES < <(sed -n 's/^type [0-9]* coclass \([^ ]*\) \({[^}]*}\) .*flags=0x2 .*/\1 \2/p' "$EXPECTED")
+mapfile -t INTERFACES < <(sed -n 's/^type [0-9]* dispatch [^ ]* \({[^}]*}\) .*/\1/p' "$EXPECTED")
+[ ${#CLASSES[@]} = 15 ] || fail "expected 15 creatable classes in $EXPECTED, found ${#CLASSES[@]}"
+
+# A client's output must end with its sentinel: Wine's VBScript stops silently
+# on a compile error or an unhandled runtime error.
+expect_end() { # output-file sentinel-regex label
+  tr -d '\r' < "$1" > "$1.txt"
+  grep -v "^PASS" "$1.txt" | sed "s/^/    /"; echo "    ($(grep -c "^PASS" "$1.txt") checks passed)"
+  grep -Eq "$2" "$1.txt" || fail "$3 ended early or failed (no '$2')"
+}
+regq() { $W64 reg query "$@" >/dev/null 2>&1; }   # exit 0: the key exists
+
+echo "--- new Wine prefix $WINEPREFIX"
+$W32 wineboot -i >/dev/null 2>&1 || fail "wineboot"
+C=$WINEPREFIX/drive_c
+mkdir -p "$C/tq32" "$C/tq64" "$C/tqtest"
+for b in 32 64; do cp "$BUILD/win$b/"{TQMapperUtils.dll,early.exe,tlbcheck.exe} "$C/tq$b/"; done
+cp "$HERE/suite.vbs" "$C/tqtest/"
+
+echo "--- regsvr32, 32-bit and 64-bit"
+$W32 'C:\windows\syswow64\regsvr32.exe' /s 'C:\tq32\TQMapperUtils.dll' || fail "regsvr32 32-bit rc=$?"
+$W64 regsvr32 /s 'C:\tq64\TQMapperUtils.dll' || fail "regsvr32 64-bit rc=$?"
+for entry in "${CLASSES[@]}"; do
+  set -- $entry
+  for v in 32 64; do
+    $W64 reg query "HKCR\\CLSID\\$2\\InprocServer32" /v ThreadingModel /reg:$v 2>/dev/null | grep -q Apartment \
+      || fail "$1: no InprocServer32 with ThreadingModel Apartment in the $v-bit view"
+  done
+  $W64 reg query "HKCR\\TQMapperUtils380.$1\\CLSID" 2>/dev/null | tr -d '\r' | grep -qi "$2" || fail "$1: no ProgID"
+done
+for s in win32 win64; do regq "HKCR\\TypeLib\\$LIBID\\1.0\\409\\$s" || fail "type library $s not registered"; done
+
+for b in 32 64; do
+  if [ $b = 32 ]; then W=$W32; CSCRIPT='C:\windows\syswow64\cscript.exe'; else W=$W64; CSCRIPT=cscript; fi
+  echo "--- $b-bit: VBScript suite"
+  $W "$CSCRIPT" //nologo 'C:\tqtest\suite.vbs' > "$OUT/vbs$b" 2>&1
+  expect_end "$OUT/vbs$b" '^VBS-END fails=0$' "VBScript suite $b-bit"
+  echo "--- $b-bit: early-bound client and leak check"
+  $W "C:\\tq$b\\early.exe" "C:\\tq$b\\TQMapperUtils.dll" > "$OUT/early$b" 2>&1
+  expect_end "$OUT/early$b" '^EARLY-END failures=0$' "early-bound client $b-bit"
+  echo "--- $b-bit: type library against the member tables"
+  $W "C:\\tq$b\\tlbcheck.exe" -reg "$LIBID" 1 0 0x409 > "$OUT/tlb$b" 2>&1
+  tr -d '\r' < "$OUT/tlb$b" > "$OUT/tlb$b.txt"
+  grep -q '^TLBCHECK-END' "$OUT/tlb$b.txt" || fail "type-library check $b-bit ended early: $(head -1 "$OUT/tlb$b.txt")"
+  grep -qx "syskind=win$b" "$OUT/tlb$b.txt" || fail "type library $b-bit is not for win$b"
+  grep -v -e '^syskind=' -e '^TLBCHECK-END' "$OUT/tlb$b.txt" | diff - "$EXPECTED" > "$OUT/tlbdiff$b" \
+    || { fail "type library $b-bit differs from the member tables:"; head -20 "$OUT/tlbdiff$b"; }
+done
+
+echo "--- unregister 32-bit; the 64-bit registration must stay usable"
+$W32 'C:\windows\syswow64\regsvr32.exe' /s /u 'C:\tq32\TQMapperUtils.dll' || fail "regsvr32 /u 32-bit rc=$?"
+for entry in "${CLASSES[@]}"; do
+  set -- $entry
+  regq "HKCR\\CLSID\\$2" /reg:32 && fail "$1: 32-bit class key left"
+  regq "HKCR\\CLSID\\$2\\InprocServer32" /reg:64 || fail "$1: 64-bit class key lost"
+  regq "HKCR\\TQMapperUtils380.$1\\CLSID" || fail "$1: ProgID lost while the 64-bit server is registered"
+done
+regq "HKCR\\TypeLib\\$LIBID\\1.0\\409\\win32" && fail "type library win32 left"
+regq "HKCR\\TypeLib\\$LIBID\\1.0\\409\\win64" || fail "type library win64 lost"
+$W64 cscript //nologo 'C:\tqtest\suite.vbs' > "$OUT/vbs64b" 2>&1
+tr -d '\r' < "$OUT/vbs64b" | grep -q '^VBS-END fails=0$' || fail "VBScript suite 64-bit after the 32-bit unregistration"
+
+echo "--- unregister 64-bit; nothing may be left"
+$W64 regsvr32 /s /u 'C:\tq64\TQMapperUtils.dll' || fail "regsvr32 /u 64-bit rc=$?"
+for entry in "${CLASSES[@]}"; do
+  set -- $entry
+  for v in 32 64; do regq "HKCR\\CLSID\\$2" /reg:$v && fail "$1: class key left in the $v-bit view"; done
+  regq "HKCR\\TQMapperUtils380.$1" && fail "$1: ProgID left"
+done
+regq "HKCR\\TypeLib\\$LIBID" && fail "type library key left"
+for iid in "${INTERFACES[@]}"; do
+  for v in 32 64; do regq "HKCR\\Interface\\$iid" /reg:$v && fail "interface $iid left in the $v-bit view"; done
+done
+
+echo "WINDOWS-TESTS failures=$FAILED"
+exit $((FAILED != 0))
