@@ -111,7 +111,20 @@ PyObject* outline(PyObject*, PyObject* args, PyObject* kwargs) {
   }
 }
 
+#ifdef TQMAPPER_FAULT_INJECTION
+// Test hook: the next n creations of library objects succeed, then all fail; a negative n resets.
+PyObject* fail_creations_after(PyObject*, PyObject* arg) {
+  const long countdown = PyLong_AsLong(arg);
+  if (countdown == -1 && PyErr_Occurred()) return nullptr;
+  fault::fail_creations_after(static_cast<int>(countdown));
+  Py_RETURN_NONE;
+}
+#endif
+
 PyMethodDef module_methods[] = {
+#ifdef TQMAPPER_FAULT_INJECTION
+    {"_fail_creations_after", fail_creations_after, METH_O, "Test hook of the fault-injection build."},
+#endif
     {"create", create, METH_O,
      "create(name) -> a new object of a creatable class, named by class name,\n"
      "by programmatic identifier (TQMapperUtils380.<name>) or by class identifier.\n"
