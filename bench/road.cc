@@ -27,7 +27,8 @@ ResultInput result_input(size_t j) {
     r.component = Variant(component);
     r.key = Variant(r.name + u"!" + component);
   }
-  r.value = text_of(std::to_string(1000 + j) + ".25");
+  // Values of one length at every N, so that reading one costs the same everywhere.
+  r.value = text_of(std::to_string(100 + j % 900) + ".25");
   r.unit = units[j % 4];
   return r;
 }

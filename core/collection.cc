@@ -1,14 +1,15 @@
 #include "core/collection.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <new>
 #include <utility>
 
 namespace tqmapper {
 namespace {
 
 constexpr size_t npos = static_cast<size_t>(-1);
-
-uint32_t tag_of(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
 
 class CollectionEnumerator final : public Enumerator {
  public:
@@ -34,6 +35,11 @@ class CollectionEnumerator final : public Enumerator {
     next_ += enough ? count : left;
     return enough;
   }
+  bool next(Variant& element) override {
+    if (next_ >= list_->Count()) return false;
+    element = list_->at(++next_);
+    return true;
+  }
   void Reset() override { next_ = 0; }
   Ref<Enumerator> Clone() override { return make<CollectionEnumerator>(list_, next_); }
 
@@ -58,23 +64,23 @@ void Collection::Add(const Variant& item, const Variant& key, const Variant& bef
   if (has_after) position = position_of(after) + 1;
   const TextView key_view = key_text ? TextView(*key_text) : TextView();
   // A by-reference item is stored as the value it refers to.
-  insert(position, item.deref(), key_text ? &key_view : nullptr);
+  insert(position, item.deref(), key_text ? &key_view : nullptr, key_text ? key_hash(key_view) : 0);
 }
-
-Variant Collection::Item(const Variant& index) const { return entries_[position_of(index)].item; }
 
 void Collection::Remove(const Variant& index) { remove_at(static_cast<int64_t>(position_of(index)) + 1); }
 
 Ref<Enumerator> Collection::NewEnum() { return make<CollectionEnumerator>(Ref<Collection>(this), 0); }
 
-const Variant* Collection::find(TextView key) const noexcept {
-  const size_t slot = find_slot(key, hash_ignoring_case(key));
+const Variant* Collection::find(TextView key, uint64_t hash) const noexcept {
+  const size_t slot = find_slot(key, hash);
   return slot == npos ? nullptr : &entries_[slots_[slot].position - 1].item;
 }
 
-void Collection::add_keyed(Variant item, TextView key) { insert(entries_.size(), std::move(item), &key); }
+void Collection::add_keyed(Variant item, TextView key, uint64_t hash) {
+  insert(entries_.size(), std::move(item), &key, hash);
+}
 
-void Collection::append(Variant item) { insert(entries_.size(), std::move(item), nullptr); }
+void Collection::append(Variant item) { insert(entries_.size(), std::move(item), nullptr, 0); }
 
 const Variant& Collection::at(int64_t position) const {
   if (position < 1 || position > static_cast<int64_t>(entries_.size())) raise(ErrorNumber::SubscriptOutOfRange);
@@ -84,9 +90,11 @@ const Variant& Collection::at(int64_t position) const {
 void Collection::remove_at(int64_t position) {
   if (position < 1 || position > static_cast<int64_t>(entries_.size())) raise(ErrorNumber::SubscriptOutOfRange);
   const size_t at = static_cast<size_t>(position - 1);
-  if (entries_[at].keyed) {
-    const Text& key = entries_[at].folded_key;
-    unindex_slot(find_slot(key, hash_ignoring_case(key)));
+  if (const char16_t* key = entries_[at].key) {
+    // The stored key is folded already, and folding it again changes nothing.
+    const TextView folded = KeyStore::key_of(key);
+    unindex_slot(find_slot(folded, hash_exact(folded)));
+    keys_.forget(key);
     --keyed_count_;
   }
   // The element is released only after the list is consistent again: releasing it
@@ -94,6 +102,11 @@ void Collection::remove_at(int64_t position) {
   Variant removed = std::move(entries_[at].item);
   entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
   if (at < entries_.size()) shift_positions(at + 1, -1);
+  if (entries_.empty()) {
+    keys_.clear();
+  } else if (keys_.worth_compacting()) {
+    compact_keys();
+  }
 }
 
 size_t Collection::position_of(const Variant& index) const {
@@ -101,7 +114,7 @@ size_t Collection::position_of(const Variant& index) const {
   double number = 0;
   switch (v.type()) {
     case VarType::Text: {
-      const size_t slot = find_slot(*v.if_text(), hash_ignoring_case(*v.if_text()));
+      const size_t slot = find_slot(*v.if_text(), key_hash(*v.if_text()));
       if (slot == npos) raise(ErrorNumber::InvalidProcedureCall);
       return slots_[slot].position - 1;
     }
@@ -119,46 +132,44 @@ size_t Collection::position_of(const Variant& index) const {
 size_t Collection::find_slot(TextView key, uint64_t hash) const noexcept {
   if (slots_.empty()) return npos;
   const size_t mask = slots_.size() - 1;
-  const uint32_t tag = tag_of(hash);
-  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+  const auto hash32 = static_cast<uint32_t>(hash);
+  for (size_t i = hash32 & mask;; i = (i + 1) & mask) {
     const Slot& slot = slots_[i];
     if (slot.position == 0) return npos;
-    if (slot.tag == tag && equal_ignoring_case(entries_[slot.position - 1].folded_key, key)) return i;
+    if (slot.hash == hash32 && equals_folded(KeyStore::key_of(entries_[slot.position - 1].key), key)) return i;
   }
 }
 
-void Collection::insert(size_t position, Variant item, const TextView* key) {
-  uint64_t hash = 0;
+void Collection::insert(size_t position, Variant item, const TextView* key, uint64_t hash) {
   if (key) {
-    hash = hash_ignoring_case(*key);
     if (find_slot(*key, hash) != npos) raise(ErrorNumber::KeyAlreadyAssociated);
     if ((keyed_count_ + 1) * 4 > slots_.size() * 3) grow_index();
+    keys_.reserve(key->size());
   }
-  Entry entry{std::move(item), key ? fold_case(*key) : Text(), key != nullptr};
   if (entries_.size() == entries_.capacity()) entries_.reserve(entries_.capacity() * 2 + 4);
   // Nothing below allocates or throws: the list changes all at once or not at all.
+  Entry entry{std::move(item), key ? keys_.store(*key) : nullptr};
   entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(position), std::move(entry));
   if (position + 1 < entries_.size()) shift_positions(position, +1);
   if (key) {
-    index_key(hash, position);
+    index_key(static_cast<uint32_t>(hash), position);
     ++keyed_count_;
   }
 }
 
-void Collection::index_key(uint64_t hash, size_t position) {
+void Collection::index_key(uint32_t hash, size_t position) noexcept {
   const size_t mask = slots_.size() - 1;
   size_t i = hash & mask;
   while (slots_[i].position != 0) i = (i + 1) & mask;
-  slots_[i] = Slot{tag_of(hash), static_cast<uint32_t>(position + 1)};
+  slots_[i] = Slot{hash, static_cast<uint32_t>(position + 1)};
 }
 
-void Collection::unindex_slot(size_t slot) {
+void Collection::unindex_slot(size_t slot) noexcept {
   // Backward-shift deletion keeps every probe chain unbroken without tombstones.
   const size_t mask = slots_.size() - 1;
   size_t hole = slot;
   for (size_t i = (hole + 1) & mask; slots_[i].position != 0; i = (i + 1) & mask) {
-    const Text& key = entries_[slots_[i].position - 1].folded_key;
-    const size_t home = hash_ignoring_case(key) & mask;
+    const size_t home = slots_[i].hash & mask;
     // Move slot i into the hole when its home does not lie cyclically in (hole, i].
     const bool home_in_range = hole <= i ? (home > hole && home <= i) : (home > hole || home <= i);
     if (!home_in_range) {
@@ -177,10 +188,75 @@ void Collection::shift_positions(size_t from, int delta) noexcept {
 }
 
 void Collection::grow_index() {
+  // The slots keep the hash bits that place them: growing hashes no key again.
   std::vector<Slot> grown(slots_.empty() ? 16 : slots_.size() * 2);
   slots_.swap(grown);
-  for (size_t p = 0; p < entries_.size(); ++p)
-    if (entries_[p].keyed) index_key(hash_ignoring_case(entries_[p].folded_key), p);
+  for (const Slot& slot : grown)
+    if (slot.position != 0) index_key(slot.hash, slot.position - 1);
+}
+
+void Collection::compact_keys() noexcept {
+  if (keys_.live_units() == 0) return keys_.clear();
+  KeyStore compacted;
+  try {
+    compacted.reserve_exactly(keys_.live_units());
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  for (Entry& entry : entries_)
+    if (entry.key) entry.key = compacted.store_folded(KeyStore::key_of(entry.key));
+  keys_ = std::move(compacted);
+}
+
+namespace {
+constexpr size_t kKeyHeader = 2;       // the length, as two code units
+constexpr size_t kLargestBlock = 2048;  // code units; a longer key gets a block of its own
+}  // namespace
+
+void Collection::KeyStore::reserve(size_t length) {
+  const size_t need = length + kKeyHeader;
+  if (!blocks_.empty() && blocks_.back().size - blocks_.back().used >= need) return;
+  const size_t grown = blocks_.empty() ? 64 : std::min(blocks_.back().size * 2, kLargestBlock);
+  reserve_exactly(std::max(need, grown));
+}
+
+void Collection::KeyStore::reserve_exactly(size_t units) {
+  if (units > UINT32_MAX) throw std::bad_alloc();
+  blocks_.reserve(blocks_.size() + 1);
+  Block block{std::make_unique_for_overwrite<char16_t[]>(units), units, 0};
+  blocks_.push_back(std::move(block));
+}
+
+const char16_t* Collection::KeyStore::place(TextView key, bool fold) noexcept {
+  Block& block = blocks_.back();
+  char16_t* at = block.units.get() + block.used;
+  const auto length = static_cast<uint32_t>(key.size());
+  at[0] = static_cast<char16_t>(length & 0xFFFF);
+  at[1] = static_cast<char16_t>(length >> 16);
+  if (fold) {
+    fold_case_into(key, at + kKeyHeader);
+  } else if (!key.empty()) {
+    std::memcpy(at + kKeyHeader, key.data(), key.size() * sizeof(char16_t));
+  }
+  block.used += key.size() + kKeyHeader;
+  live_ += key.size() + kKeyHeader;
+  return at;
+}
+
+TextView Collection::KeyStore::key_of(const char16_t* handle) noexcept {
+  const uint32_t length = uint32_t(handle[0]) | uint32_t(handle[1]) << 16;
+  return TextView(handle + kKeyHeader, length);
+}
+
+void Collection::KeyStore::forget(const char16_t* handle) noexcept {
+  const size_t units = key_of(handle).size() + kKeyHeader;
+  live_ -= units;
+  dead_ += units;
+}
+
+void Collection::KeyStore::clear() noexcept {
+  blocks_.clear();
+  live_ = dead_ = 0;
 }
 
 }  // namespace tqmapper

@@ -11,6 +11,7 @@
 // operation leaves the list exactly as it was.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/enumerator.h"
@@ -29,45 +30,78 @@ class Collection final : public Object {
   // key, else a Text; a key already filed fails with 457.
   void Add(const Variant& item, const Variant& key = Variant::missing(), const Variant& before = Variant::missing(),
            const Variant& after = Variant::missing());
-  Variant Item(const Variant& index) const;
+  Variant Item(const Variant& index) const { return element(index); }
   int32_t Count() const noexcept { return static_cast<int32_t>(entries_.size()); }
   void Remove(const Variant& index);
   Ref<Enumerator> NewEnum();
 
   // The same operations for the library's own members, without boxing.
+  // The hash under which `key` is filed; a caller that looks a key up and then
+  // files it hashes it once and passes the hash to both.
+  static uint64_t key_hash(TextView key) noexcept { return hash_ignoring_case(key); }
   // The element filed under `key`, or nullptr.
-  const Variant* find(TextView key) const noexcept;
+  const Variant* find(TextView key) const noexcept { return find(key, key_hash(key)); }
+  const Variant* find(TextView key, uint64_t hash) const noexcept;  // REQUIRES: hash == key_hash(key)
   // Appends under `key`; fails with 457 when the key is filed.
-  void add_keyed(Variant item, TextView key);
+  void add_keyed(Variant item, TextView key) { add_keyed(std::move(item), key, key_hash(key)); }
+  void add_keyed(Variant item, TextView key, uint64_t hash);  // REQUIRES: hash == key_hash(key)
   // Appends with no key.
   void append(Variant item);
+  // The element that `index` names, as Item finds it, without a copy.
+  const Variant& element(const Variant& index) const { return entries_[position_of(index)].item; }
   // The element at a 1-based position; fails with 9 outside the list.
   const Variant& at(int64_t position) const;
   void remove_at(int64_t position);
 
  private:
+  // Folded keys live back to back in blocks of their own, each led by its
+  // length: no allocation and no 32-byte string per key. Keys of removed
+  // elements stay until the dead ones outweigh the live ones.
+  class KeyStore {
+   public:
+    // Makes room for a key of `length` units, so that store() cannot fail.
+    void reserve(size_t length);
+    void reserve_exactly(size_t units);  // one block of `units`, headers included
+    // Stores fold_case(key), or a key folded already, in the room reserved;
+    // returns its handle.
+    const char16_t* store(TextView key) noexcept { return place(key, true); }
+    const char16_t* store_folded(TextView folded) noexcept { return place(folded, false); }
+    static TextView key_of(const char16_t* handle) noexcept;
+    void forget(const char16_t* handle) noexcept;  // its units are dead
+    bool worth_compacting() const noexcept { return dead_ > 1024 && dead_ > live_; }
+    size_t live_units() const noexcept { return live_; }
+    void clear() noexcept;
+
+   private:
+    struct Block {
+      std::unique_ptr<char16_t[]> units;
+      size_t size = 0, used = 0;
+    };
+    const char16_t* place(TextView key, bool fold) noexcept;
+    std::vector<Block> blocks_;
+    size_t live_ = 0, dead_ = 0;
+  };
   struct Entry {
     Variant item;
-    Text folded_key;
-    bool keyed = false;
+    const char16_t* key = nullptr;  // in keys_, none for an element with no key
   };
   struct Slot {
-    uint32_t tag = 0;       // high bits of the key's hash, never 0 in a used slot
+    uint32_t hash = 0;      // the low 32 bits of the key's hash; home slot = hash & mask
     uint32_t position = 0;  // 0-based position + 1; 0 marks an empty slot
   };
-
   // The 0-based position of an element named by `index`, or a failure.
   size_t position_of(const Variant& index) const;
   size_t find_slot(TextView key, uint64_t hash) const noexcept;  // index into slots_, or npos
-  void insert(size_t position, Variant item, const TextView* key);
-  void index_key(uint64_t hash, size_t position);
-  void unindex_slot(size_t slot);
+  void insert(size_t position, Variant item, const TextView* key, uint64_t hash);
+  void index_key(uint32_t hash, size_t position) noexcept;
+  void unindex_slot(size_t slot) noexcept;
   void shift_positions(size_t from, int delta) noexcept;
   void grow_index();
-
+  void compact_keys() noexcept;  // best effort: keeps the dead keys when out of memory
   std::vector<Entry> entries_;
   std::vector<Slot> slots_;  // open addressing, linear probing; size a power of two or 0
   size_t keyed_count_ = 0;
+  KeyStore keys_;
 };
 
 }  // namespace tqmapper

@@ -154,5 +154,33 @@ TEST_F(CollectionTest, KeyedLookupMatchesAReferenceModelUnderRandomChurn) {
   }
 }
 
+TEST_F(CollectionTest, KeysStayFoundWhenMostElementsAreRemoved) {
+  // Enough removals for the dead keys to be compacted away, more than once.
+  auto c = make<Collection>();
+  std::vector<Text> keys;
+  for (int i = 0; i < 3000; ++i) {
+    keys.push_back(u"Mole Fraction " + text_from_utf8(std::to_string(i)) + u"!Component");
+    c->Add(Variant(keys.back()), Variant(keys.back()));
+  }
+  std::mt19937 random(3);
+  std::vector<Text> removed;
+  while (keys.size() > 100) {
+    const size_t at = random() % keys.size();
+    c->Remove(Variant(static_cast<int32_t>(at + 1)));
+    removed.push_back(keys[at]);
+    keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(at));
+  }
+  for (size_t i = 0; i < keys.size(); ++i) {
+    EXPECT_EQ(to_text(c->Item(Variant(fold_case(keys[i])))), keys[i]);
+    EXPECT_EQ(to_text(c->Item(Variant(static_cast<int32_t>(i + 1)))), keys[i]);
+  }
+  for (const Text& key : removed) EXPECT_EQ(c->find(key), nullptr);
+  c->Add(Variant(removed.front()), Variant(removed.front()));
+  EXPECT_EQ(to_text(c->Item(Variant(removed.front()))), removed.front());
+  while (c->Count() > 0) c->Remove(Variant(1));
+  c->Add(Variant(u"again"), Variant(u"AGAIN"));
+  EXPECT_EQ(to_text(c->Item(Variant(u"again"))), u"again");
+}
+
 }  // namespace
 }  // namespace tqmapper

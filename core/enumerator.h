@@ -21,8 +21,9 @@ class Enumerator : public Object {
   // A new cursor at the same place over the same elements.
   virtual Ref<Enumerator> Clone() = 0;
 
-  // One element, for C++ loops: false at the end.
-  bool next(Variant& element);
+  // One element, for C++ loops: false at the end. A cursor may answer it
+  // without the array that Next fills.
+  virtual bool next(Variant& element);
 };
 
 }  // namespace tqmapper

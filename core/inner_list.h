@@ -28,7 +28,7 @@ class InnerList {
   }
   // The element that `index` names, as an object reference (an element that is
   // not an object fails with 13).
-  ObjectRef item_object(const Variant& index) { return to_object(get().Item(index)); }
+  ObjectRef item_object(const Variant& index) { return to_object(get().element(index)); }
   // The same, converted to the class T (another class fails with 13).
   template <class T>
   Ref<T> item_as(const Variant& index) {
@@ -37,17 +37,16 @@ class InnerList {
   Ref<Enumerator> NewEnum() { return get().NewEnum(); }
 
   // Item of a container that traps every failure: none when nothing is found.
+  // No copy of the index is taken: nothing that runs here can change it.
   ObjectRef trapped_item_object(const Variant& varIndex) {
-    const Variant index = varIndex;
     ObjectRef result;
-    trap([&] { result = item_object(index); });
+    trap([&] { result = item_object(varIndex); });
     return result;
   }
   template <class T>
   Ref<T> trapped_item_as(const Variant& varIndex) {
-    const Variant index = varIndex;
     Ref<T> result;
-    trap([&] { result = item_as<T>(index); });
+    trap([&] { result = item_as<T>(varIndex); });
     return result;
   }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 #include "core/failure.h"
@@ -101,12 +102,23 @@ Ref<T> make(Args&&... args) {
   return Ref<T>(new T(std::forward<Args>(args)...));
 }
 
+// The object as a T, or nullptr when it is none or of another class. For a
+// final class an exact type test does, which is much cheaper than dynamic_cast.
+template <class T>
+T* object_cast(Object* object) noexcept {
+  if constexpr (std::is_final_v<T>) {
+    return object && typeid(*object) == typeid(T) ? static_cast<T*>(object) : nullptr;
+  } else {
+    return dynamic_cast<T*>(object);
+  }
+}
+
 // Converts a reference to the class T: none gives none, an object of another
 // class fails with a type mismatch.
 template <class T>
 Ref<T> ref_cast(const ObjectRef& object) {
   if (!object) return nullptr;
-  if (auto* p = dynamic_cast<T*>(object.get())) return Ref<T>(p);
+  if (auto* p = object_cast<T>(object.get())) return Ref<T>(p);
   raise(ErrorNumber::TypeMismatch);
 }
 

@@ -1,7 +1,10 @@
 #include "core/text.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <iterator>
+#include <new>
 
 namespace tqmapper {
 namespace {
@@ -49,15 +52,87 @@ void for_each_folded_unit(TextView text, Sink&& sink) {
   }
 }
 
-constexpr uint64_t kFnvOffset = 0xcbf29ce484222325ull;
-constexpr uint64_t kFnvPrime = 0x100000001b3ull;
+constexpr uint64_t kHashSeed = 0xcbf29ce484222325ull;
+constexpr uint64_t kHashMultiplier = 0x9e3779b97f4a7c15ull;
+constexpr uint64_t kNonAsciiLanes = 0xFF80FF80FF80FF80ull;
 
-uint64_t finish_hash(uint64_t h) {
-  // A final mix so that open addressing on the low bits spreads well.
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdull;
-  h ^= h >> 33;
-  return h;
+// Four code units at once, lane i in bits 16i to 16i+15.
+uint64_t load_word(const char16_t* units) noexcept {
+  uint64_t word;
+  std::memcpy(&word, units, sizeof word);
+  if constexpr (std::endian::native == std::endian::big)
+    word = (word >> 48) | ((word >> 16) & 0xFFFF0000ull) | ((word << 16) & 0xFFFF00000000ull) | (word << 48);
+  return word;
+}
+
+void store_word(char16_t* units, uint64_t word) noexcept {
+  for (int lane = 0; lane < 4; ++lane) units[lane] = static_cast<char16_t>(word >> (16 * lane));
+}
+
+// Folds four ASCII code units: A-Z gain 0x20, everything else stays.
+uint64_t fold_ascii_word(uint64_t word) noexcept {
+  const uint64_t from_a = word + 0x003F003F003F003Full;  // lane >= 'A' sets bit 7
+  const uint64_t past_z = word + 0x0025002500250025ull;  // lane > 'Z' sets bit 7
+  return word | (((from_a & ~past_z) & 0x0080008000800080ull) >> 2);
+}
+
+// Hashes code units four at a time; feeding four units one by one gives what
+// one word gives, so the folding and the exact hash agree on equal units.
+class WordHasher {
+ public:
+  explicit WordHasher(size_t length) noexcept : hash_(kHashSeed ^ (length * kHashMultiplier)) {}
+  bool at_word_start() const noexcept { return filled_ == 0; }
+  void word(uint64_t w) noexcept {
+    hash_ = (hash_ ^ w) * kHashMultiplier;
+    hash_ ^= hash_ >> 29;
+  }
+  void unit(char16_t u) noexcept {
+    pending_ |= uint64_t(u) << (16 * filled_);
+    if (++filled_ == 4) {
+      word(pending_);
+      pending_ = 0;
+      filled_ = 0;
+    }
+  }
+  uint64_t finish() noexcept {
+    if (filled_) word(pending_);
+    // A final mix so that open addressing on the low bits spreads well.
+    uint64_t h = hash_;
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    return h;
+  }
+
+ private:
+  uint64_t hash_;
+  uint64_t pending_ = 0;
+  int filled_ = 0;
+};
+
+// Calls word(folded four units) where four ASCII units start a word, else
+// unit(folded unit) per unit: the same units for_each_folded_unit gives.
+template <class Words, class Units>
+void for_each_folded_word(TextView text, Words&& word, Units&& unit) {
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n) {
+    if (i + 4 <= n) {
+      const uint64_t w = load_word(text.data() + i);
+      if ((w & kNonAsciiLanes) == 0 && word(fold_ascii_word(w))) {
+        i += 4;
+        continue;
+      }
+    }
+    const char16_t c = text[i];
+    if (is_high_surrogate(c) && i + 1 < n && is_low_surrogate(text[i + 1])) {
+      for_each_folded_unit(text.substr(i, 2), unit);
+      i += 2;
+    } else {
+      for_each_folded_unit(text.substr(i, 1), unit);
+      ++i;
+    }
+  }
 }
 
 }  // namespace
@@ -70,11 +145,37 @@ char32_t fold_code_point(char32_t c) noexcept {
   return it != end && it->from == c ? it->to : c;
 }
 
+void fold_case_into(TextView text, char16_t* out) noexcept {
+  char16_t* at = out;
+  for_each_folded_word(
+      text,
+      [&](uint64_t w) {
+        store_word(at, w);
+        at += 4;
+        return true;
+      },
+      [&](char16_t u) { *at++ = u; });
+}
+
 Text fold_case(TextView text) {
-  Text folded;
-  folded.reserve(text.size());
-  for_each_folded_unit(text, [&](char16_t u) { folded.push_back(u); });
+  Text folded(text.size(), u'\0');
+  fold_case_into(text, folded.data());
   return folded;
+}
+
+bool equals_folded(TextView folded, TextView text) noexcept {
+  if (folded.size() != text.size()) return false;
+  const char16_t* at = folded.data();
+  bool equal = true;
+  for_each_folded_word(
+      text,
+      [&](uint64_t w) {
+        equal = equal && load_word(at) == w;
+        at += 4;
+        return true;
+      },
+      [&](char16_t u) { equal = equal && *at++ == u; });
+  return equal;
 }
 
 bool equal_ignoring_case(TextView a, TextView b) noexcept {
@@ -90,15 +191,69 @@ bool equal_ignoring_case(TextView a, TextView b) noexcept {
 }
 
 uint64_t hash_ignoring_case(TextView text) noexcept {
-  uint64_t h = kFnvOffset;
-  for_each_folded_unit(text, [&](char16_t u) { h = (h ^ u) * kFnvPrime; });
-  return finish_hash(h);
+  WordHasher hasher(text.size());
+  for_each_folded_word(
+      text,
+      [&](uint64_t w) {
+        if (!hasher.at_word_start()) return false;
+        hasher.word(w);
+        return true;
+      },
+      [&](char16_t u) { hasher.unit(u); });
+  return hasher.finish();
 }
 
 uint64_t hash_exact(TextView text) noexcept {
-  uint64_t h = kFnvOffset;
-  for (char16_t u : text) h = (h ^ u) * kFnvPrime;
-  return finish_hash(h);
+  WordHasher hasher(text.size());
+  size_t i = 0;
+  for (; i + 4 <= text.size(); i += 4) hasher.word(load_word(text.data() + i));
+  for (; i < text.size(); ++i) hasher.unit(text[i]);
+  return hasher.finish();
+}
+
+PackedTexts::~PackedTexts() { ::operator delete(block_); }
+
+TextView PackedTexts::get(uint32_t index) const noexcept {
+  if (!block_) return {};
+  const char16_t* units = reinterpret_cast<const char16_t*>(block_ + count_);
+  for (uint32_t i = 0; i < index; ++i) units += block_[i];
+  return TextView(units, block_[index]);
+}
+
+void PackedTexts::set(uint32_t index, TextView value) { set(index, {value}); }
+
+void PackedTexts::set(uint32_t first, std::initializer_list<TextView> values) {
+  // Same sizes: copied in place (memmove, as a value may be a view of itself).
+  bool same_sizes = block_ != nullptr;
+  for (uint32_t i = 0; same_sizes && i < values.size(); ++i) same_sizes = block_[first + i] == values.begin()[i].size();
+  if (same_sizes) {
+    for (uint32_t i = 0; i < values.size(); ++i) {
+      const TextView target = get(first + i);
+      if (!target.empty())
+        std::memmove(const_cast<char16_t*>(target.data()), values.begin()[i].data(), target.size() * sizeof(char16_t));
+    }
+    return;
+  }
+  // Else a new block, built from views that stay valid until the old one goes.
+  uint64_t total = 0;
+  TextView texts[PackedTexts::kMostTexts];
+  for (uint32_t i = 0; i < count_; ++i) {
+    texts[i] = i >= first && i - first < values.size() ? values.begin()[i - first] : get(i);
+    if (texts[i].size() > UINT32_MAX) throw std::bad_alloc();
+    total += texts[i].size();
+  }
+  uint32_t* block = nullptr;
+  if (total > 0) {
+    block = static_cast<uint32_t*>(::operator new(count_ * sizeof(uint32_t) + total * sizeof(char16_t)));
+    char16_t* units = reinterpret_cast<char16_t*>(block + count_);
+    for (uint32_t i = 0; i < count_; ++i) {
+      block[i] = static_cast<uint32_t>(texts[i].size());
+      if (!texts[i].empty()) std::memcpy(units, texts[i].data(), texts[i].size() * sizeof(char16_t));
+      units += texts[i].size();
+    }
+  }
+  ::operator delete(block_);
+  block_ = block;
 }
 
 Text text_from_utf8(std::string_view s) {

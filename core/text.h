@@ -3,6 +3,7 @@
 // A null string and "" are the same value, so an empty Text stands for both.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -21,9 +22,37 @@ std::string utf8_from_text(TextView text);
 // The folded text always has the same length in code units as its source.
 char32_t fold_code_point(char32_t c) noexcept;
 Text fold_case(TextView text);
+// Writes fold_case(text) to out[0 .. text.size()).
+void fold_case_into(TextView text, char16_t* out) noexcept;
 bool equal_ignoring_case(TextView a, TextView b) noexcept;
-// Hash of the case-folded form, computed without building it.
+// Whether fold_case(text) == folded, without building it.
+bool equals_folded(TextView folded, TextView text) noexcept;
+// Hash of the case-folded form, computed without building it:
+// hash_ignoring_case(t) == hash_exact(fold_case(t)).
 uint64_t hash_ignoring_case(TextView text) noexcept;
 uint64_t hash_exact(TextView text) noexcept;
+
+// A fixed number of texts kept in one heap block (none while all are empty),
+// for objects that hold several short texts: one allocation in place of one
+// per text, and 8 bytes in place of 32 per text.
+class PackedTexts {
+ public:
+  static constexpr uint32_t kMostTexts = 8;
+  // REQUIRES: count <= kMostTexts.
+  explicit PackedTexts(uint32_t count) noexcept : count_(count) {}
+  PackedTexts(const PackedTexts&) = delete;
+  PackedTexts& operator=(const PackedTexts&) = delete;
+  ~PackedTexts();
+  TextView get(uint32_t index) const noexcept;
+  // Replaces text `index`; on failure (no memory) nothing changes.
+  void set(uint32_t index, TextView value);
+  // Replaces texts first .. first + values.size() - 1 at once. The values may
+  // be views of this object's own texts.
+  void set(uint32_t first, std::initializer_list<TextView> values);
+
+ private:
+  uint32_t* block_ = nullptr;  // count_ sizes, then the code units back to back
+  uint32_t count_;
+};
 
 }  // namespace tqmapper

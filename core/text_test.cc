@@ -22,6 +22,13 @@ TEST(CaseFolding, FoldsBeyondAscii) {
       {u"", u"", true},
       {u"a", u"ab", false},
       {u"P!X", u"p!x", true},
+      // Long enough for the four-unit fast path, with non-ASCII units and a
+      // surrogate pair straddling its word boundaries.
+      {u"Mole Fraction 12!\u00C9thane", u"mole fraction 12!\u00E9THANE", true},
+      {u"ABC\U00010400DEFGHIJ", u"abc\U00010428defghij", true},
+      {u"@[`{ABCDEFGHWXYZ", u"@[`{abcdefghwxyz", true},  // the neighbours of A-Z and a-z stay
+      {u"@[`{", u"`{@[", false},
+      {u"Mole Fraction 12", u"Mole Fraction 13", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(equal_ignoring_case(c.a, c.b), c.equal) << utf8_from_text(c.a) << " vs " << utf8_from_text(c.b);
@@ -30,7 +37,35 @@ TEST(CaseFolding, FoldsBeyondAscii) {
       EXPECT_EQ(hash_ignoring_case(c.a), hash_ignoring_case(c.b)) << utf8_from_text(c.a);
     }
     EXPECT_EQ(fold_case(c.a).size(), c.a.size());
+    // The collection compares a query with a folded key, and hashes folded keys exactly.
+    EXPECT_TRUE(equals_folded(fold_case(c.a), c.a)) << utf8_from_text(c.a);
+    EXPECT_EQ(equals_folded(fold_case(c.b), c.a), c.equal) << utf8_from_text(c.a);
+    EXPECT_EQ(hash_exact(fold_case(c.a)), hash_ignoring_case(c.a)) << utf8_from_text(c.a);
   }
+}
+
+TEST(PackedTexts, SetsAndReadsEachTextOnItsOwn) {
+  PackedTexts texts(4);
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(texts.get(i), u"");
+  texts.set(2, u"kg/s");
+  texts.set(0, u"Temperature");
+  texts.set(3, u"");
+  EXPECT_EQ(texts.get(0), u"Temperature");
+  EXPECT_EQ(texts.get(1), u"");
+  EXPECT_EQ(texts.get(2), u"kg/s");
+  texts.set(1, {u"298.15", u"K", u"Water"});
+  EXPECT_EQ(texts.get(1), u"298.15");
+  EXPECT_EQ(texts.get(2), u"K");
+  EXPECT_EQ(texts.get(3), u"Water");
+  // Views of its own texts, of the same sizes (in place) and of others (a new block).
+  texts.set(1, {texts.get(1), texts.get(2), texts.get(3)});
+  EXPECT_EQ(texts.get(1), u"298.15");
+  texts.set(0, {texts.get(3), texts.get(0)});
+  EXPECT_EQ(texts.get(0), u"Water");
+  EXPECT_EQ(texts.get(1), u"Temperature");
+  EXPECT_EQ(texts.get(3), u"Water");
+  for (uint32_t i = 0; i < 4; ++i) texts.set(i, u"");
+  EXPECT_EQ(texts.get(0), u"");
 }
 
 TEST(Utf8, RoundTripsAndReplacesMalformedInput) {
