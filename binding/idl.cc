@@ -36,24 +36,6 @@ interface IDictionary : IDispatch
 }
 )";
 
-std::string idl_type(Type type, const char* class_name) {
-  switch (type) {
-    case Type::Bool16: return "VARIANT_BOOL";
-    case Type::Int16: return "short";
-    case Type::Int32: return "long";
-    case Type::Float32: return "float";
-    case Type::Float64: return "double";
-    case Type::Text: return "BSTR";
-    case Type::Variant: return "VARIANT";
-    case Type::Object: return "IDispatch*";
-    case Type::Class: return std::string("_") + class_name + "*";
-    case Type::Dictionary: return "IDictionary*";
-    case Type::Enumerator: return "IEnumVARIANT*";
-    case Type::Void: break;
-  }
-  return "void";
-}
-
 std::string hex_id(int32_t dispid) {
   char buffer[16];
   if (dispid < 0)
@@ -80,6 +62,24 @@ void print_member(std::ostringstream& out, const Member& m) {
 }
 
 }  // namespace
+
+std::string idl_type(Type type, const char* class_name) {
+  switch (type) {
+    case Type::Bool16: return "VARIANT_BOOL";
+    case Type::Int16: return "short";
+    case Type::Int32: return "long";
+    case Type::Float32: return "float";
+    case Type::Float64: return "double";
+    case Type::Text: return "BSTR";
+    case Type::Variant: return "VARIANT";
+    case Type::Object: return "IDispatch*";
+    case Type::Class: return std::string("_") + class_name + "*";
+    case Type::Dictionary: return "IDictionary*";
+    case Type::Enumerator: return "IEnumVARIANT*";
+    case Type::Void: break;
+  }
+  return "void";
+}
 
 std::string library_idl() {
   const LibraryIdentity& lib = library();

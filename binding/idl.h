@@ -4,11 +4,16 @@
 
 #include <string>
 
+#include "binding/member_table.h"
+
 namespace tqmapper::binding {
 
 // Valid input for widl. The scripting runtime's dictionary interface is
 // declared before the library block, for the parser's sake: the Windows build
 // turns that declaration into a reference into "scrrun.dll".
 std::string library_idl();
+
+// The IDL spelling of a declared type ("BSTR", "_MapperResult*", ...).
+std::string idl_type(Type type, const char* class_name);
 
 }  // namespace tqmapper::binding

@@ -209,42 +209,16 @@ void store_result(const Variant& value, VARIANT* out) { store(value, out); }
 namespace {
 
 // IEnumVARIANT over a core enumerator.
-class EnumServer final : public IEnumVARIANT, public ICoreObject {
+class EnumServer final : public ServerBase<IEnumVARIANT> {
  public:
-  explicit EnumServer(Ref<Enumerator> core) : core_(std::move(core)) {
-    core_->set_peer(static_cast<IEnumVARIANT*>(this));
-    object_created();
-  }
-  ~EnumServer() {
-    if (core_->peer() == static_cast<IEnumVARIANT*>(this)) core_->set_peer(nullptr);
-    object_destroyed();
-  }
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IEnumVARIANT)
-      *out = static_cast<IEnumVARIANT*>(this);
-    else if (iid == IID_ICoreObject)
-      *out = static_cast<ICoreObject*>(this);
-    else {
-      *out = nullptr;
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
+  explicit EnumServer(Ref<Enumerator> core) : ServerBase(std::move(core)) {}
   HRESULT STDMETHODCALLTYPE Next(ULONG count, VARIANT* out, ULONG* fetched) override {
     if (fetched) *fetched = 0;
     if (!out) return E_POINTER;
     ULONG done = 0;
     const HRESULT status = guarded(IID_IEnumVARIANT, u"", [&] {
       VariantArray elements;
-      core_->Next(count, elements);
+      cursor().Next(count, elements);
       for (; done < elements.size(); ++done) {
         VariantInit(&out[done]);
         store(elements[done], &out[done]);
@@ -259,58 +233,31 @@ class EnumServer final : public IEnumVARIANT, public ICoreObject {
   }
   HRESULT STDMETHODCALLTYPE Skip(ULONG count) override {
     bool all = false;
-    const HRESULT status = guarded(IID_IEnumVARIANT, u"", [&] { all = core_->Skip(count); });
+    const HRESULT status = guarded(IID_IEnumVARIANT, u"", [&] { all = cursor().Skip(count); });
     return FAILED(status) ? status : all ? S_OK : S_FALSE;
   }
   HRESULT STDMETHODCALLTYPE Reset() override {
-    return guarded(IID_IEnumVARIANT, u"", [&] { core_->Reset(); });
+    return guarded(IID_IEnumVARIANT, u"", [&] { cursor().Reset(); });
   }
   HRESULT STDMETHODCALLTYPE Clone(IEnumVARIANT** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
     return guarded(IID_IEnumVARIANT, u"", [&] {
-      ComRef<IUnknown> clone(com_of(core_->Clone()));
+      ComRef<IUnknown> clone(com_of(cursor().Clone()));
       check(clone->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(out)));
     });
   }
-  Object* STDMETHODCALLTYPE core_object() override { return core_.get(); }
 
  private:
-  ULONG references_ = 1;
-  Ref<Enumerator> core_;
+  bool answers(REFIID iid) const override { return iid == IID_IEnumVARIANT; }
+  Enumerator& cursor() const noexcept { return static_cast<Enumerator&>(core()); }
 };
 
 // IDispatch answered from a core object's member table through the late-bound
 // call of the binding (the keyed collection: Item 0, Add, Count, Remove, _NewEnum -4).
-class TableServer final : public IDispatch, public ICoreObject {
+class TableServer final : public ServerBase<IDispatch> {
  public:
-  explicit TableServer(ObjectRef core) : core_(std::move(core)) {
-    core_->set_peer(static_cast<IDispatch*>(this));
-    object_created();
-  }
-  ~TableServer() {
-    if (core_->peer() == static_cast<IDispatch*>(this)) core_->set_peer(nullptr);
-    object_destroyed();
-  }
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDispatch)
-      *out = static_cast<IDispatch*>(this);
-    else if (iid == IID_ICoreObject)
-      *out = static_cast<ICoreObject*>(this);
-    else {
-      *out = nullptr;
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
+  explicit TableServer(ObjectRef core) : ServerBase(std::move(core)) {}
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
     if (!count) return E_POINTER;
     *count = 0;
@@ -327,7 +274,7 @@ class TableServer final : public IDispatch, public ICoreObject {
       ids[i] = DISPID_UNKNOWN;
       int32_t dispid = 0;
       // Named arguments are not offered: only the member's name is known.
-      if (i == 0 && binding::dispid_of(*core_, text_of(names[0]), dispid) == status::kOk)
+      if (i == 0 && binding::dispid_of(core(), text_of(names[0]), dispid) == status::kOk)
         ids[0] = dispid;
       else
         status = DISP_E_UNKNOWNNAME;
@@ -344,7 +291,7 @@ class TableServer final : public IDispatch, public ICoreObject {
       for (UINT i = 0; i < named; ++i) arguments.push_back(core_of(params->rgvarg[i]));  // a write's value
       uint16_t kind = flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET);
       if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) kind = binding::kPropertyPut;
-      outcome = binding::call(core_, id, kind, arguments);
+      outcome = binding::call(core_ref(), id, kind, arguments);
       if (outcome.ok() && result) {
         VariantInit(result);
         store(outcome.value, result);
@@ -364,11 +311,9 @@ class TableServer final : public IDispatch, public ICoreObject {
     if (outcome.argument >= 0 && argument_error) *argument_error = count - 1 - static_cast<UINT>(outcome.argument);
     return outcome.status;
   }
-  Object* STDMETHODCALLTYPE core_object() override { return core_.get(); }
 
  private:
-  ULONG references_ = 1;
-  ObjectRef core_;
+  bool answers(REFIID iid) const override { return iid == IID_IDispatch; }
 };
 
 }  // namespace

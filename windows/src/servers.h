@@ -102,26 +102,21 @@ void store_result(const Variant& value, I** out) {
 struct NoResult {};
 inline constexpr NoResult* no_result = nullptr;
 
-// The server of a library class: the default dual interface I, whose slots the
-// generated subclass forwards to slot(), IDispatch from the type information,
-// and the error information of every failure.
-template <class I>
-class DualServer : public I, public ISupportErrorInfo, public ICoreObject {
+// What every interface object shares: the reference count, the core object it
+// stands for (whose peer it is while it lives) and the module's object count.
+// Primary is the interface that is its identity; `answers` names the other
+// interface identifiers it gives Primary for (IDispatch, the class's own).
+template <class Primary>
+class ServerBase : public Primary, public ICoreObject {
  public:
-  static IUnknown* unknown_of(DualServer* server) noexcept { return static_cast<I*>(server); }
-
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == entry().interface_id_native())
-      *out = static_cast<I*>(this);
-    else if (iid == IID_ISupportErrorInfo)
-      *out = static_cast<ISupportErrorInfo*>(this);
+    if (iid == IID_IUnknown || answers(iid))
+      *out = static_cast<Primary*>(this);
     else if (iid == IID_ICoreObject)
       *out = static_cast<ICoreObject*>(this);
-    else {
-      *out = nullptr;
+    else if (!(*out = other_interface(iid)))
       return E_NOINTERFACE;
-    }
     AddRef();
     return S_OK;
   }
@@ -131,6 +126,38 @@ class DualServer : public I, public ISupportErrorInfo, public ICoreObject {
     if (left == 0) delete this;
     return left;
   }
+  Object* STDMETHODCALLTYPE core_object() override { return core_.get(); }
+
+ protected:
+  explicit ServerBase(ObjectRef core) : core_(std::move(core)) {
+    core_->set_peer(static_cast<Primary*>(this));
+    object_created();
+  }
+  virtual ~ServerBase() {
+    if (core_->peer() == static_cast<Primary*>(this)) core_->set_peer(nullptr);
+    object_destroyed();
+  }
+  virtual bool answers(REFIID iid) const = 0;
+  virtual void* other_interface(REFIID) { return nullptr; }
+  Object& core() const noexcept { return *core_; }
+  const ObjectRef& core_ref() const noexcept { return core_; }
+
+ private:
+  ULONG references_ = 1;
+  ObjectRef core_;
+};
+
+// The server of a library class: the default dual interface I, whose slots the
+// generated subclass forwards to slot(), IDispatch from the type information,
+// and the error information of every failure.
+template <class I>
+class DualServer : public ServerBase<I>, public ISupportErrorInfo {
+ public:
+  static IUnknown* unknown_of(DualServer* server) noexcept { return static_cast<I*>(server); }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override { return ServerBase<I>::QueryInterface(iid, out); }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ServerBase<I>::AddRef(); }
+  ULONG STDMETHODCALLTYPE Release() override { return ServerBase<I>::Release(); }
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
     if (!count) return E_POINTER;
     *count = 1;
@@ -159,16 +186,12 @@ class DualServer : public I, public ISupportErrorInfo, public ICoreObject {
   HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID iid) override {
     return iid == entry().interface_id_native() ? S_OK : S_FALSE;
   }
-  Object* STDMETHODCALLTYPE core_object() override { return core_.get(); }
 
  protected:
-  DualServer(ObjectRef core, size_t class_index) : core_(std::move(core)), class_index_(class_index) {
-    core_->set_peer(unknown_of(this));
-    object_created();
-  }
-  virtual ~DualServer() {
-    if (core_->peer() == unknown_of(this)) core_->set_peer(nullptr);
-    object_destroyed();
+  DualServer(ObjectRef core, size_t class_index) : ServerBase<I>(std::move(core)), class_index_(class_index) {}
+  bool answers(REFIID iid) const override { return iid == IID_IDispatch || iid == entry().interface_id_native(); }
+  void* other_interface(REFIID iid) override {
+    return iid == IID_ISupportErrorInfo ? static_cast<ISupportErrorInfo*>(this) : nullptr;
   }
 
   // One slot: the member at `index` of the class's table, with the caller's arguments.
@@ -184,7 +207,7 @@ class DualServer : public I, public ISupportErrorInfo, public ICoreObject {
       SlotArgs call(member);
       (call.add(args), ...);
       const binding::Args member_args(call.values());
-      const Variant value = member.entry(*core_, member_args);
+      const Variant value = member.entry(this->core(), member_args);
       call.write_back();
       if constexpr (!std::is_same_v<R, NoResult>) store_result(value, result);
     });
@@ -199,8 +222,6 @@ class DualServer : public I, public ISupportErrorInfo, public ICoreObject {
   };
   const ClassInfo& entry() const;
 
-  ULONG references_ = 1;
-  ObjectRef core_;
   size_t class_index_;
 };
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "binding/idl.h"
 #include "binding/library.h"
 
 using namespace tqmapper::binding;
@@ -19,21 +20,8 @@ namespace {
 
 // The C++ type of a parameter or out-parameter in the header widl writes.
 std::string cpp_type(Type type, const char* class_name) {
-  switch (type) {
-    case Type::Bool16: return "VARIANT_BOOL";
-    case Type::Int16: return "short";
-    case Type::Int32: return "LONG";
-    case Type::Float32: return "float";
-    case Type::Float64: return "double";
-    case Type::Text: return "BSTR";
-    case Type::Variant: return "VARIANT";
-    case Type::Object: return "IDispatch*";
-    case Type::Class: return std::string("_") + class_name + "*";
-    case Type::Dictionary: return "IDictionary*";
-    case Type::Enumerator: return "IEnumVARIANT*";
-    case Type::Void: break;
-  }
-  return "void";
+  const std::string idl = idl_type(type, class_name);
+  return idl == "long" ? "LONG" : idl;
 }
 
 // The slot's function name in that header.
@@ -55,7 +43,7 @@ void print_servers() {
       const Member& m = members[slot];
       std::string params, args;
       for (const Param& p : m.params) {
-        params += (params.empty() ? "" : ", ") + cpp_type(p.type, nullptr) + (p.by_ref ? "* " : " ") + p.name;
+        params += (params.empty() ? "" : ", ") + cpp_type(p.type, "") + (p.by_ref ? "* " : " ") + p.name;
         args += std::string(", ") + p.name;
       }
       const bool has_result = m.result != Type::Void;
@@ -112,7 +100,7 @@ void print_typelib() {
         // A property write's parameter has no name the platform can give back.
         const bool named = m.kind != kPropertyPut;
         std::printf("%s[in%s%s] %s%s%s%s", first ? "" : ", ", p.by_ref ? ",out" : "", p.optional ? ",opt" : "",
-                    tlb_type(p.type, nullptr).c_str(), p.by_ref ? "*" : "", named ? " " : "", named ? p.name : "");
+                    tlb_type(p.type, "").c_str(), p.by_ref ? "*" : "", named ? " " : "", named ? p.name : "");
         first = false;
       }
       if (m.result != Type::Void)
