@@ -164,6 +164,7 @@ bool argument(PyObject* value, size_t position, Variant& out) {
 // (letter case ignored), and for a property write the new value last.
 PyObject* invoke(ProxyObject* self, int32_t dispid, uint16_t kind, PyObject* args, PyObject* kwargs,
                  PyObject* new_value = nullptr) {
+  Py_CLEAR(state().pending_cause);
   try {
     const Py_ssize_t count = args ? PyTuple_GET_SIZE(args) : 0;
     VariantArray values(static_cast<size_t>(count));
@@ -192,7 +193,6 @@ PyObject* invoke(ProxyObject* self, int32_t dispid, uint16_t kind, PyObject* arg
       values.emplace_back();
       if (!argument(new_value, values.size() - 1, values.back())) return nullptr;
     }
-    Py_CLEAR(state().pending_cause);
     const binding::CallResult result = binding::call(ObjectRef(self->object), dispid, kind, values);
     if (!result.ok()) return raise_call_failure(result);
     return from_variant(result.value);
@@ -353,8 +353,15 @@ PyObject* class_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
   return PyErr_Format(PyExc_TypeError, "cannot create '%s' instances", type->tp_name);
 }
 
+// A copy would be a new, empty object of the class: refuse copying and pickling.
+PyObject* proxy_reduce(PyObject* o, PyObject*) {
+  return PyErr_Format(PyExc_TypeError, "cannot copy or pickle '%s' objects", Py_TYPE(o)->tp_name);
+}
+
 PyMethodDef proxy_methods[] = {
     {"__dir__", proxy_dir, METH_NOARGS, "The names of the members in the class's member table."},
+    {"__reduce__", proxy_reduce, METH_NOARGS, "Library objects are not copied or pickled."},
+    {"__reduce_ex__", proxy_reduce, METH_O, "Library objects are not copied or pickled."},
     {nullptr, nullptr, 0, nullptr},
 };
 

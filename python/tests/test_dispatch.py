@@ -151,3 +151,12 @@ def test_live_objects_count_library_objects():
     assert tqmapper.live_objects() == start + 5  # the list and its collection, the stream and its, the result
     del streams
     assert tqmapper.live_objects() == start
+
+
+def test_library_objects_are_not_copied_or_pickled():
+    import copy
+    import pickle
+    stream = tqmapper.create("MapperStream")
+    for duplicate in (copy.copy, copy.deepcopy, pickle.dumps):
+        with pytest.raises(TypeError):
+            duplicate(stream)
