@@ -1,5 +1,7 @@
 #include "binding/dispatch.h"
 
+#include <new>
+
 namespace tqmapper::binding {
 namespace {
 
@@ -53,6 +55,41 @@ Variant convert(Variant& argument, const Param& param) {
   raise(ErrorNumber::TypeMismatch);
 }
 
+// The converted arguments of one call: on the stack for every member of the
+// library (none has more than a few parameters), on the heap past that.
+class ConvertedArguments {
+ public:
+  explicit ConvertedArguments(size_t declared) {
+    if (declared > kInline) {
+      heap_.reserve(declared);
+      data_ = heap_.data();
+    }
+  }
+  ConvertedArguments(const ConvertedArguments&) = delete;
+  ConvertedArguments& operator=(const ConvertedArguments&) = delete;
+  ~ConvertedArguments() {
+    if (data_ == inline_data())
+      for (size_t i = 0; i < size_; ++i) data_[i].~Variant();
+  }
+  void push_back(Variant value) {
+    if (data_ == inline_data()) {
+      new (data_ + size_) Variant(std::move(value));
+    } else {
+      heap_.push_back(std::move(value));
+    }
+    ++size_;
+  }
+  const Variant* data() const noexcept { return data_; }
+
+ private:
+  static constexpr size_t kInline = 6;
+  Variant* inline_data() noexcept { return reinterpret_cast<Variant*>(inline_); }
+  alignas(Variant) unsigned char inline_[kInline * sizeof(Variant)];
+  VariantArray heap_;
+  Variant* data_ = inline_data();
+  size_t size_ = 0;
+};
+
 }  // namespace
 
 int32_t CallResult::error_number() const noexcept {
@@ -74,8 +111,7 @@ CallResult call(const ObjectRef& target, int32_t dispid, uint16_t kind, VariantA
 
   const size_t declared = member->params.size();
   if (args.size() > declared) return failed(status::kBadParamCount);
-  VariantArray converted;
-  converted.reserve(declared);
+  ConvertedArguments converted(declared);
   for (size_t i = 0; i < declared; ++i) {
     const Param& param = member->params[i];
     const bool omitted = i >= args.size() || (args[i].deref().is_missing() && param.type != Type::Variant);
@@ -94,7 +130,7 @@ CallResult call(const ObjectRef& target, int32_t dispid, uint16_t kind, VariantA
   }
   try {
     CallResult result;
-    Args call_args(converted);
+    const Args call_args(converted.data(), declared);
     result.value = member->entry(*target, call_args);
     return result;
   } catch (const Failure& failure) {

@@ -177,7 +177,20 @@ const ClassTable* table_named(std::string_view class_name) noexcept {
 }
 
 const ClassTable* table_of(const Object& object) noexcept {
-  if (const ClassTable* table = table_named(object.class_name())) return table;
+  // Class names are literals, one pointer per class: a small cache by pointer
+  // spares the look-up by text on every late-bound call.
+  struct Cached {
+    const char* name = nullptr;
+    const ClassTable* table = nullptr;
+  };
+  thread_local Cached cache[32];
+  const char* name = object.class_name();
+  Cached& cached = cache[(reinterpret_cast<uintptr_t>(name) >> 3) % 32];
+  if (cached.name == name) return cached.table;
+  if (const ClassTable* table = table_named(name)) {
+    cached = Cached{name, table};
+    return table;
+  }
   // Readers derive from ITQMapperReader, and the platform's own dictionary and
   // enumerators from our interfaces: they answer to the table of what they derive from.
   if (dynamic_cast<const ITQMapperReader*>(&object)) return &itqmapper_reader_table();

@@ -54,8 +54,9 @@ struct Param {
 // wrapper; an omitted optional Variant is the missing marker).
 class Args {
  public:
-  explicit Args(VariantArray& values) : values_(values) {}
-  size_t size() const noexcept { return values_.size(); }
+  explicit Args(VariantArray& values) : values_(values.data()), size_(values.size()) {}
+  Args(const Variant* values, size_t size) : values_(values), size_(size) {}
+  size_t size() const noexcept { return size_; }
   const Variant& variant(size_t i) const { return values_[i]; }
   const Text& text(size_t i) const { return *values_[i].if_text(); }
   Bool16 bool16(size_t i) const { return *values_[i].if_a<Bool16>(); }
@@ -73,7 +74,8 @@ class Args {
   }
 
  private:
-  VariantArray& values_;
+  const Variant* values_;
+  size_t size_;
 };
 
 // A member's entry into the core. `self` is of the table's class.

@@ -32,7 +32,9 @@ class InnerList {
   // The same, converted to the class T (another class fails with 13).
   template <class T>
   Ref<T> item_as(const Variant& index) {
-    return ref_cast<T>(item_object(index));
+    const Variant& element = get().element(index);
+    if (const ObjectRef* object = element.if_object()) return ref_cast<T>(*object);
+    return ref_cast<T>(to_object(element));
   }
   Ref<Enumerator> NewEnum() { return get().NewEnum(); }
 

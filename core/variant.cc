@@ -30,15 +30,7 @@ Variant Variant::by_ref(Variant& target) noexcept {
   return v;
 }
 
-VarType Variant::type() const noexcept {
-  static constexpr VarType kTypes[] = {VarType::Empty,   VarType::Null,    VarType::Missing, VarType::Bool16,
-                                       VarType::Int16,   VarType::Int32,   VarType::Float32, VarType::Float64,
-                                       VarType::Date,    VarType::Text,    VarType::Object,  VarType::Array,
-                                       VarType::ByRef};
-  return kTypes[value_.index()];
-}
-
-const Variant& Variant::deref() const noexcept {
+const Variant& Variant::follow_references() const noexcept {
   const Variant* v = this;
   // A chain of wrappers is followed to its end; a wrapper never points to itself
   // in a well-formed call, but a bound of hops keeps a malformed one safe.
@@ -50,8 +42,6 @@ const Variant& Variant::deref() const noexcept {
   static const Variant empty;
   return empty;
 }
-
-Variant& Variant::deref() noexcept { return const_cast<Variant&>(static_cast<const Variant&>(*this).deref()); }
 
 const VariantArray* Variant::if_array() const noexcept {
   const auto* a = std::get_if<ArrayRef>(&deref().value_);
@@ -242,9 +232,8 @@ Date to_date(const Variant& value) {
   return Date{d};
 }
 
-ObjectRef to_object(const Variant& value) {
+ObjectRef to_object_of_other_type(const Variant& value) {
   const Variant& v = value.deref();
-  if (const auto* o = v.if_object()) return *o;
   if (v.is_empty()) return nullptr;
   mismatch();
 }

@@ -74,15 +74,23 @@ class Variant {
   // A by-reference wrapper: reads and writes go to `target`, which must outlive it.
   static Variant by_ref(Variant& target) noexcept;
 
-  VarType type() const noexcept;
+  VarType type() const noexcept {
+    static constexpr VarType kTypes[] = {VarType::Empty,   VarType::Null,    VarType::Missing, VarType::Bool16,
+                                         VarType::Int16,   VarType::Int32,   VarType::Float32, VarType::Float64,
+                                         VarType::Date,    VarType::Text,    VarType::Object,  VarType::Array,
+                                         VarType::ByRef};
+    return kTypes[value_.index()];
+  }
   bool is_empty() const noexcept { return type() == VarType::Empty; }
   bool is_null() const noexcept { return type() == VarType::Null; }
   bool is_missing() const noexcept { return type() == VarType::Missing; }
   bool is_by_ref() const noexcept { return type() == VarType::ByRef; }
 
   // Follows by-reference wrappers to the value itself.
-  const Variant& deref() const noexcept;
-  Variant& deref() noexcept;
+  const Variant& deref() const noexcept {
+    return std::holds_alternative<ByRefTarget>(value_) ? follow_references() : *this;
+  }
+  Variant& deref() noexcept { return const_cast<Variant&>(static_cast<const Variant&>(*this).deref()); }
 
   // The stored value of exactly that type, or nullptr (after deref).
   const Text* if_text() const noexcept { return std::get_if<Text>(&deref().value_); }
@@ -97,6 +105,7 @@ class Variant {
   friend bool operator==(const Variant& a, const Variant& b) noexcept;
 
  private:
+  const Variant& follow_references() const noexcept;
   struct NullTag {
     friend constexpr bool operator==(NullTag, NullTag) noexcept = default;
   };
@@ -124,7 +133,12 @@ float to_float32(const Variant& v);
 double to_float64(const Variant& v);
 Bool16 to_bool16(const Variant& v);
 Date to_date(const Variant& v);
-ObjectRef to_object(const Variant& v);  // Empty and none give none
+ObjectRef to_object_of_other_type(const Variant& v);
+// Empty and none give none.
+inline ObjectRef to_object(const Variant& v) {
+  if (const ObjectRef* object = v.if_object()) return *object;
+  return to_object_of_other_type(v);
+}
 
 // Number formatting as the runtime spells it in en-US.
 Text format_float64(double v);
