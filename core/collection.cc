@@ -64,7 +64,7 @@ void Collection::Add(const Variant& item, const Variant& key, const Variant& bef
   if (has_after) position = position_of(after) + 1;
   const TextView key_view = key_text ? TextView(*key_text) : TextView();
   // A by-reference item is stored as the value it refers to.
-  insert(position, item.deref(), key_text ? &key_view : nullptr, key_text ? key_hash(key_view) : 0);
+  insert(position, stored_value(item), key_text ? &key_view : nullptr, key_text ? key_hash(key_view) : 0);
 }
 
 void Collection::Remove(const Variant& index) { remove_at(static_cast<int64_t>(position_of(index)) + 1); }

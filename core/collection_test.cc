@@ -107,6 +107,20 @@ TEST_F(CollectionTest, StoresTheValueOfAByReferenceItem) {
   c->Add(Variant::by_ref(variable));
   variable = Variant(Text(u"second"));
   EXPECT_EQ(to_text(c->Item(Variant(1))), u"first");
+
+  // By-reference elements of an array item too: the variables they refer to
+  // may be gone by the time the element is read.
+  {
+    Variant element(Text(u"inner"));
+    c->Add(Variant::array({Variant::by_ref(element), Variant::array({Variant::by_ref(element)})}));
+  }
+  const Variant stored = c->Item(Variant(2));
+  const VariantArray& elements = *stored.if_array();
+  ASSERT_EQ(elements.size(), 2u);
+  EXPECT_EQ(elements[0].type(), VarType::Text);
+  EXPECT_EQ(to_text(elements[0]), u"inner");
+  EXPECT_EQ(to_text((*elements[1].if_array())[0]), u"inner");
+  EXPECT_FALSE((*elements[1].if_array())[0].is_by_ref());
 }
 
 TEST_F(CollectionTest, EnumeratorsAreIndependentAndSafeWhileTheListChanges) {

@@ -59,7 +59,7 @@ class ScriptingDictionary final : public Dictionary {
   void Add(const Variant& key, const Variant& item) override {
     KeyForm form = form_of(key);
     if (index_.count(form)) raise(ErrorNumber::KeyAlreadyAssociated);
-    insert(std::move(form), key.deref(), item.deref());
+    insert(std::move(form), key.deref(), stored_value(item));
   }
   int32_t Count() override { return static_cast<int32_t>(pairs_.size()); }
   Bool16 Exists(const Variant& key) override { return Bool16::of(index_.count(form_of(key)) != 0); }
@@ -75,9 +75,9 @@ class ScriptingDictionary final : public Dictionary {
   void Item(const Variant& key, const Variant& item) override {
     KeyForm form = form_of(key);
     auto found = index_.find(form);
-    if (found == index_.end()) return insert(std::move(form), key.deref(), item.deref());
+    if (found == index_.end()) return insert(std::move(form), key.deref(), stored_value(item));
     // The old value goes only after the new one is in place (its release may run client code).
-    Variant old = std::exchange(found->second->item, item.deref());
+    Variant old = std::exchange(found->second->item, stored_value(item));
   }
   void Key(const Variant& key, const Variant& new_key) override {
     KeyForm form = form_of(key), new_form = form_of(new_key);

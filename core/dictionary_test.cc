@@ -70,6 +70,23 @@ TEST_F(DictionaryTest, KeysOfEveryKind) {
   EXPECT_EQ(d->Count(), 6);
 }
 
+TEST_F(DictionaryTest, ItemsInsideArraysAreStoredAsTheirValues) {
+  auto d = make_scripting_dictionary();
+  {
+    Variant element(Text(u"inner"));
+    const Variant array = Variant::array({Variant::by_ref(element)});
+    d->Add(Variant(u"added"), array);
+    d->Item(Variant(u"written"), array);  // a new key
+    d->Item(Variant(u"added"), Variant::by_ref(const_cast<Variant&>(array)));  // a filed key
+  }
+  for (const char16_t* key : {u"added", u"written"}) {
+    const Variant item = d->Item(Variant(key));
+    const Variant& element = (*item.if_array())[0];
+    EXPECT_FALSE(element.is_by_ref()) << utf8_from_text(key);
+    EXPECT_EQ(to_text(element), u"inner");
+  }
+}
+
 TEST_F(DictionaryTest, EnumeratesKeysSafelyWhileChanging) {
   auto d = make_scripting_dictionary();
   for (int i = 0; i < 5; ++i) d->Add(Variant(i), Variant(i * 10));

@@ -238,4 +238,25 @@ ObjectRef to_object_of_other_type(const Variant& value) {
   mismatch();
 }
 
+namespace {
+bool refers_out(const VariantArray& elements) {
+  for (const Variant& e : elements) {
+    if (e.is_by_ref()) return true;
+    if (const VariantArray* inner = e.if_array(); inner && refers_out(*inner)) return true;
+  }
+  return false;
+}
+}  // namespace
+
+Variant stored_value(const Variant& v) {
+  const Variant& value = v.deref();
+  const VariantArray* elements = value.if_array();
+  // Arrays are shared, not copied, unless an element refers out.
+  if (!elements || !refers_out(*elements)) return value;
+  VariantArray resolved;
+  resolved.reserve(elements->size());
+  for (const Variant& e : *elements) resolved.push_back(stored_value(e));
+  return Variant::array(std::move(resolved));
+}
+
 }  // namespace tqmapper

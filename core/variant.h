@@ -151,6 +151,10 @@ inline const Variant& omitted_as_empty(const Variant& v) noexcept {
   return v.deref().is_missing() ? empty_text : v.deref();
 }
 
+// What a container keeps of `v`: by-reference wrappers followed, also those
+// inside arrays, so that nothing kept refers to a caller's variables.
+Variant stored_value(const Variant& v);
+
 // Rounds half to even, as the runtime does when a float becomes an integer.
 double round_half_even(double v) noexcept;
 
