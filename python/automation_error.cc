@@ -114,7 +114,8 @@ Failure failure_of_python_error() {
   if (traceback) PyException_SetTraceback(raised, traceback);
   Py_XDECREF(type);
   Py_XDECREF(traceback);
-  Py_XSETREF(s.pending_cause, raised);
+  Py_XSETREF(s.pending_cause, s.calls_from_python > 0 ? Py_NewRef(raised) : nullptr);
+  PyRef owned(raised);
   if (PyErr_GivenExceptionMatches(raised, s.automation_error)) {
     // A failure of the library that the reader let through keeps its status.
     PyRef excepinfo(PyObject_GetAttrString(raised, "excepinfo"));

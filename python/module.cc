@@ -101,6 +101,7 @@ PyObject* outline(PyObject*, PyObject* args, PyObject* kwargs) {
   Ref<ITQMapperReader> reader = reader_of(py_reader);
   if (!reader) return nullptr;
   Py_CLEAR(state().pending_cause);
+  CallFromPython from_python;
   try {
     const std::string text = python::outline(*reader, results_file, graphics_file);
     return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace");

@@ -51,10 +51,21 @@ struct ModuleState {
   // Library object -> its one live proxy (borrowed: a proxy removes itself when it goes).
   std::unordered_map<const Object*, PyObject*> proxies;
   // The Python exception that made a Python reader's member fail, kept to be
-  // the cause of the AutomationError that reaches Python.
+  // the cause of the AutomationError that reaches Python; kept only while a
+  // call from Python is under way (a C++ caller would leave it held).
   PyObject* pending_cause = nullptr;
+  int calls_from_python = 0;
 };
 
 ModuleState& state() noexcept;
+
+// Marks a call from Python into the library for its extent.
+class CallFromPython {
+ public:
+  CallFromPython() noexcept { ++state().calls_from_python; }
+  ~CallFromPython() { --state().calls_from_python; }
+  CallFromPython(const CallFromPython&) = delete;
+  CallFromPython& operator=(const CallFromPython&) = delete;
+};
 
 }  // namespace tqmapper::python

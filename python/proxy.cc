@@ -86,21 +86,16 @@ bool dispid_named(const ClassTable* table, TextView name, int32_t& dispid) {
 }
 
 // "Add(strAttName: Text, strAttVal: Text byref, [varAttUnit: Variant byref]) -> MapperResult"
-std::string signature(const Member& m, bool with_params) {
-  std::string text = m.name;
-  if (with_params) {
-    text += '(';
-    for (size_t i = 0; i < m.params.size(); ++i) {
-      const binding::Param& p = m.params[i];
-      if (i) text += ", ";
-      if (p.optional) text += '[';
-      text += std::string(p.name) + ": " + type_name(p.type) + (p.by_ref ? " byref" : "");
-      if (p.optional) text += ']';
-    }
-    text += ')';
+std::string signature(const Member& m) {
+  std::string text = std::string(m.name) + '(';
+  for (size_t i = 0; i < m.params.size(); ++i) {
+    const binding::Param& p = m.params[i];
+    if (i) text += ", ";
+    if (p.optional) text += '[';
+    text += std::string(p.name) + ": " + type_name(p.type) + (p.by_ref ? " byref" : "");
+    if (p.optional) text += ']';
   }
-  text += m.kind == binding::kPropertyPut && !with_params ? "" : std::string(" -> ") + type_name(m.result, m.result_class);
-  return text;
+  return text + ") -> " + type_name(m.result, m.result_class);
 }
 
 // One line per member (a property's read and write together), in slot order.
@@ -127,7 +122,7 @@ std::string describe_members(const ClassTable& table) {
     }
     std::string line = "  ";
     if (m.kind == binding::kMethod || !m.params.empty()) {
-      line += signature(m, true);  // a method, or a property with parameters (its read, else its write)
+      line += signature(m);  // a method, or a property with parameters (its read, else its write)
     } else if (reads) {
       line += std::string(m.name) + ": " + type_name(m.result, m.result_class);
     } else {
@@ -193,6 +188,7 @@ PyObject* invoke(ProxyObject* self, int32_t dispid, uint16_t kind, PyObject* arg
       values.emplace_back();
       if (!argument(new_value, values.size() - 1, values.back())) return nullptr;
     }
+    CallFromPython from_python;
     const binding::CallResult result = binding::call(ObjectRef(self->object), dispid, kind, values);
     if (!result.ok()) return raise_call_failure(result);
     return from_variant(result.value);
@@ -437,7 +433,7 @@ PyObject* bound_repr(PyObject* o) {
     const Member* put = table->find(self->dispid, binding::kPropertyPut);
     return PyUnicode_FromFormat("<write-only property %s.%s>", table->name, put ? put->name : "?");
   }
-  return PyUnicode_FromFormat("<member %s.%s>", table->name, signature(*self->member, true).c_str());
+  return PyUnicode_FromFormat("<member %s.%s>", table->name, signature(*self->member).c_str());
 }
 
 PyObject* bound_getattro(PyObject* o, PyObject* name) {
@@ -458,7 +454,7 @@ PyObject* bound_format(PyObject* o, PyObject* spec) {
 PyObject* bound_doc(PyObject* o, void*) {
   BoundMemberObject* self = as_bound(o);
   if (!self->member) Py_RETURN_NONE;
-  const std::string text = signature(*self->member, true) +
+  const std::string text = signature(*self->member) +
                            (self->member->kind == binding::kMethod ? "\n\nA method" : "\n\nA property") +
                            " of " + reinterpret_cast<ProxyObject*>(self->owner)->table->name +
                            (self->without_arguments ? "; used as a value, it is called without arguments." : ".");
@@ -495,6 +491,7 @@ PyObject* iterator_next(PyObject* o) {
   auto* self = reinterpret_cast<IteratorObject*>(o);
   VariantArray args{Variant(int32_t{1})};
   Py_CLEAR(state().pending_cause);
+  CallFromPython from_python;
   const binding::CallResult result = binding::call(ObjectRef(self->enumerator), u"Next", binding::kMethod, args);
   if (!result.ok()) return raise_call_failure(result);
   const VariantArray* fetched = result.value.if_array();
