@@ -399,12 +399,19 @@ PyObject* bound_power(PyObject* a, PyObject* b, PyObject* c) {
   return x && y && z ? PyNumber_Power(x.get(), y.get(), z.get()) : nullptr;
 }
 
+// Whether `o` is a bound member that serves as its value.
+bool valued(PyObject* o) { return is_bound_member(o) && as_bound(o)->without_arguments; }
+
+// A member that needs arguments compares and hashes as itself, like a function.
 PyObject* bound_richcompare(PyObject* a, PyObject* b, int op) {
-  PyRef x = operand(a), y = operand(b);
+  if (!valued(a) && !valued(b)) Py_RETURN_NOTIMPLEMENTED;
+  PyRef x = valued(a) ? PyRef(value_of(a)) : PyRef::borrow(a);
+  PyRef y = valued(b) ? PyRef(value_of(b)) : PyRef::borrow(b);
   return x && y ? PyObject_RichCompare(x.get(), y.get(), op) : nullptr;
 }
 
 Py_hash_t bound_hash(PyObject* o) {
+  if (!valued(o)) return PyBaseObject_Type.tp_hash(o);
   PyRef x(value_of(o));
   return x ? PyObject_Hash(x.get()) : -1;
 }

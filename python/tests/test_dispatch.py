@@ -45,7 +45,8 @@ def test_arrays_iterate_through_a_bound_member():
 def test_a_method_with_required_parameters_is_only_callable():
     streams = filled_streams()
     add = streams.Add
-    assert callable(add) and add  # truth without a call
+    assert callable(add) and add  # truth, equality and hash without a call, as a function has them
+    assert add == add and add in [add] and {add: 1}[add] == 1 and add != 1
     assert repr(add) == "<member MapperStreams.Add(strID: Text) -> MapperStream>"
     assert "strID" in add.__doc__ and add.__name__ == "Add"
     with pytest.raises(AttributeError):
