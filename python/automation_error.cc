@@ -43,7 +43,7 @@ int32_t client_number(int32_t status) {
     case 0x8007000Eu: return 7;
     case 0x80070057u: return 5;
   }
-  return 0;
+  return status;  // as clients report any other status: the status itself
 }
 
 Text client_message(int32_t number) {
@@ -51,8 +51,8 @@ Text client_message(int32_t number) {
     case 449: return u"Argument not optional";
     case 450: return u"Wrong number of arguments or invalid property assignment";
     case 429: return u"ActiveX component can't create object";
-    case 0: return Text();
   }
+  if (number < 0 || number > 0xFFFF) return Text();
   return standard_message(static_cast<ErrorNumber>(number));
 }
 
@@ -60,6 +60,13 @@ Text client_message(int32_t number) {
 // failure when status is the exception status.
 PyObject* raise(int32_t status, int32_t error_status, const Text& description, int32_t argument) {
   ModuleState& s = state();
+  if (s.pending_cause && !PyObject_TypeCheck(s.pending_cause, reinterpret_cast<PyTypeObject*>(PyExc_Exception))) {
+    // KeyboardInterrupt, SystemExit: not a failure of the member, but the program's.
+    PyObject* interrupt = std::exchange(s.pending_cause, nullptr);
+    PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(interrupt)), interrupt);
+    Py_DECREF(interrupt);
+    return nullptr;
+  }
   const bool exception = status == status::kException;
   const int32_t number = client_number(exception ? error_status : status);
   const Text text = exception || !description.empty() ? description : client_message(number);

@@ -3,7 +3,8 @@
 // Its args are (hresult, strerror, excepinfo, argerror), excepinfo being
 // (0, source, description, None, 0, scode) when a member failed; it adds
 // .number (the Automation error number: the member's, or the one Automation
-// clients report for the dispatcher's status), .description and .argument
+// clients report for the dispatcher's status, else the status itself),
+// .description and .argument
 // (the 0-based position of an argument that failed to convert, else None).
 
 #include "module_state.h"

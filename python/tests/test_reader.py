@@ -175,7 +175,7 @@ class Faulty(tqmapper.Reader):
 
 # (member called, number, scode of excepinfo)
 FAILURES = [
-    (lambda r: r.RunName(), 0, -2147467259),
+    (lambda r: r.RunName(), -2147467259, -2147467259),  # E_FAIL: the status is the number
     (lambda r: r.RunDate(), 13, -2146828275),
     (lambda r: r.OpenGraphicsFile("g"), 6, -2146828282),
     (lambda r: r.BlockGraphic("B", "T", "Main"), 13, -2146828275),
@@ -193,6 +193,17 @@ def test_a_python_exception_is_the_cause():
     error = automation_error(lambda: tqmapper.wrap(Faulty()).RunName())
     assert error.description == "ValueError: no run here"
     assert isinstance(error.__cause__, ValueError) and error.__cause__.__traceback__ is not None
+
+
+def test_an_interrupt_passes_as_itself():
+    class Quitting(RunReader):
+        def StreamIDs(self):
+            raise SystemExit(3)
+
+    with pytest.raises(SystemExit):
+        tqmapper.wrap(Quitting()).StreamIDs()
+    with pytest.raises(SystemExit):
+        tqmapper.outline(Quitting(), "run.res")
 
 
 def test_cpp_consumer_reports_the_reader_failure():
