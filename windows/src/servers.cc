@@ -273,8 +273,9 @@ class TableServer final : public ServerBase<IDispatch> {
     for (UINT i = 0; i < count; ++i) {
       ids[i] = DISPID_UNKNOWN;
       int32_t dispid = 0;
-      // Named arguments are not offered: only the member's name is known.
-      if (i == 0 && binding::dispid_of(core(), text_of(names[0]), dispid) == status::kOk)
+      // Named arguments are not offered: only the member's name is known. Names
+      // are plain strings here, not BSTRs.
+      if (i == 0 && binding::dispid_of(core(), Text(reinterpret_cast<const char16_t*>(names[0])), dispid) == status::kOk)
         ids[0] = dispid;
       else
         status = DISP_E_UNKNOWNNAME;

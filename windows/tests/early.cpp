@@ -2,7 +2,8 @@
 // members through the vtable slots of its default interface (compiled against
 // the header widl wrote from the library's IDL), so a slot out of order fails.
 // Reads go across to IDispatch by name where the slot alone could not tell a
-// swap. Ends with the leak check: DllCanUnloadNow once everything is released.
+// swap; Results is driven late-bound. Ends with the leak check: DllCanUnloadNow
+// once everything is released.
 //   early.exe <path of TQMapperUtils.dll>     (registered)
 #include <windows.h>
 #include <ole2.h>
@@ -395,6 +396,57 @@ void by_reference_variable() {
   component->Release();
 }
 
+// Results late-bound, as scripts reach it: the platform collection's shape.
+void late_bound_results() {
+  _MapperStream* stream = create<_MapperStream>(CLSID_MapperStream, IID__MapperStream, "MapperStream");
+  if (!stream) return;
+  Bstr name(L"T"), value(L"1");
+  _MapperResult* result = nullptr;
+  stream->Add(name.p, &value.p, nullptr, nullptr, &result);
+  IDispatch* results = nullptr;
+  stream->get_Results(&results);
+  if (results) {
+    DISPPARAMS none = {nullptr, nullptr, 0, 0};
+    DISPID count_id = 0;
+    LPOLESTR count_name[] = {const_cast<LPOLESTR>(L"count")};
+    Var count, item, enumerator;
+    results->GetIDsOfNames(IID_NULL, count_name, 1, 0, &count_id);
+    results->Invoke(count_id, IID_NULL, 0, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &none, &count, nullptr, nullptr);
+    Var position(1);
+    DISPPARAMS one = {&position, nullptr, 1, 0};
+    results->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &one, &item, nullptr, nullptr);
+    check("Results late-bound: Count by name, Item as member 0 gives the result itself",
+          count.vt == VT_I4 && count.lVal == 1 && item.vt == VT_DISPATCH && item.pdispVal == result,
+          "count vt " + std::to_string(count.vt) + ", item vt " + std::to_string(item.vt));
+    results->Invoke(DISPID_NEWENUM, IID_NULL, 0, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &none, &enumerator, nullptr, nullptr);
+    IEnumVARIANT* cursor = nullptr;
+    if (enumerator.vt == VT_UNKNOWN && enumerator.punkVal)
+      enumerator.punkVal->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(&cursor));
+    Var element;
+    ULONG fetched = 0;
+    if (cursor) cursor->Next(1, &element, &fetched);
+    check("Results late-bound: _NewEnum (-4) gives an IEnumVARIANT over the results",
+          cursor && fetched == 1 && element.vt == VT_DISPATCH && element.pdispVal == result);
+    if (cursor) cursor->Release();
+    Var key(L"t"), again;
+    again.vt = VT_DISPATCH;
+    again.pdispVal = result;
+    result->AddRef();
+    VARIANT add_arguments[2] = {key, again};  // last argument first
+    DISPPARAMS add = {add_arguments, nullptr, 2, 0};
+    EXCEPINFO exception{};
+    const HRESULT status = results->Invoke(1, IID_NULL, 0, DISPATCH_METHOD, &add, nullptr, &exception, nullptr);
+    check("Results late-bound: Add of a filed key fails with 457 in EXCEPINFO",
+          status == DISP_E_EXCEPTION && exception.scode == static_cast<SCODE>(0x800A01C9), hex(status) + " " + hex(exception.scode));
+    SysFreeString(exception.bstrSource);
+    SysFreeString(exception.bstrDescription);
+    SysFreeString(exception.bstrHelpFile);
+    results->Release();
+  }
+  if (result) result->Release();
+  stream->Release();
+}
+
 void creation_refusals(const wchar_t* path) {
   IUnknown* object = nullptr;
   HRESULT status = CoCreateInstance(CLSID_ITQMapperReader, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
@@ -456,6 +508,7 @@ int main(int argc, char** argv) {
   stream_and_block_slots();
   topology_and_graphics_slots();
   by_reference_variable();
+  late_bound_results();
   creation_refusals(path);
   leak_check(path);
   CoUninitialize();

@@ -99,5 +99,20 @@ for iid in "${INTERFACES[@]}"; do
   for v in 32 64; do regq "HKCR\\Interface\\$iid" /reg:$v && fail "interface $iid left in the $v-bit view"; done
 done
 
+echo "--- again, the other order: unregister 64-bit first, the 32-bit registration must stay usable"
+$W32 'C:\windows\syswow64\regsvr32.exe' /s 'C:\tq32\TQMapperUtils.dll' || fail "regsvr32 32-bit (again) rc=$?"
+$W64 regsvr32 /s 'C:\tq64\TQMapperUtils.dll' || fail "regsvr32 64-bit (again) rc=$?"
+$W64 regsvr32 /s /u 'C:\tq64\TQMapperUtils.dll' || fail "regsvr32 /u 64-bit (again) rc=$?"
+$W32 'C:\windows\syswow64\cscript.exe' //nologo 'C:\tqtest\suite.vbs' > "$OUT/vbs32b" 2>&1
+tr -d '\r' < "$OUT/vbs32b" | grep -q '^VBS-END fails=0$' || fail "VBScript suite 32-bit after the 64-bit unregistration"
+$W32 'C:\windows\syswow64\regsvr32.exe' /s /u 'C:\tq32\TQMapperUtils.dll' || fail "regsvr32 /u 32-bit (again) rc=$?"
+regq "HKCR\\TypeLib\\$LIBID" && fail "type library key left (other order)"
+for entry in "${CLASSES[@]}"; do
+  set -- $entry
+  for v in 32 64; do regq "HKCR\\CLSID\\$2" /reg:$v && fail "$1: class key left in the $v-bit view (other order)"; done
+  regq "HKCR\\TQMapperUtils380.$1" && fail "$1: ProgID left (other order)"
+done
+for iid in "${INTERFACES[@]}"; do regq "HKCR\\Interface\\$iid" && fail "interface $iid left (other order)"; done
+
 echo "WINDOWS-TESTS failures=$FAILED"
 exit $((FAILED != 0))
