@@ -202,7 +202,8 @@ STDAPI DllRegisterServer() {
   ITypeLib* type_library = nullptr;
   HRESULT status = LoadTypeLibEx(path.c_str(), REGKIND_NONE, &type_library);
   if (SUCCEEDED(status)) {
-    status = RegisterTypeLib(type_library, const_cast<LPOLESTR>(path.c_str()), nullptr);
+    // An empty help directory: without one the platform records the module's folder.
+    status = RegisterTypeLib(type_library, const_cast<LPOLESTR>(path.c_str()), const_cast<LPOLESTR>(L""));
     type_library->Release();
   }
   if (FAILED(status)) {

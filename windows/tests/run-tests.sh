@@ -56,6 +56,8 @@ for entry in "${CLASSES[@]}"; do
   $W64 reg query "HKCR\\TQMapperUtils380.$1\\CLSID" 2>/dev/null | tr -d '\r' | grep -qi "$2" || fail "$1: no ProgID"
 done
 for s in win32 win64; do regq "HKCR\\TypeLib\\$LIBID\\1.0\\409\\$s" || fail "type library $s not registered"; done
+$W64 reg query "HKCR\\TypeLib\\$LIBID\\1.0\\HELPDIR" 2>/dev/null | tr -d '\r' | grep -Eq 'REG_SZ[[:space:]]*$' \
+  || fail "the type library's help directory is not empty"
 
 for b in 32 64; do
   if [ $b = 32 ]; then W=$W32; CSCRIPT='C:\windows\syswow64\cscript.exe'; else W=$W64; CSCRIPT=cscript; fi
