@@ -13,6 +13,7 @@ bool text_of(PyObject* value, Text& out) {
     PyErr_Format(PyExc_TypeError, "expected str, got %.200s", Py_TYPE(value)->tp_name);
     return false;
   }
+  if (PyUnicode_READY(value) < 0) return false;
   const int kind = PyUnicode_KIND(value);
   const void* data = PyUnicode_DATA(value);
   const Py_ssize_t length = PyUnicode_GET_LENGTH(value);
