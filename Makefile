@@ -27,8 +27,10 @@ build: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The report on our own DWSIM sample, with its drawing (the demo program runs as a test).
 demo: build
-	$(BUILD)/examples/tqmapper_demo
+	$(BUILD)/report/tqmapper-report --svg $(BUILD)/flash-drum.svg dwsim/sample/flash-drum.dwxml
+	@echo "Drawing written to $(BUILD)/flash-drum.svg"
 
 test-plain: test-deps
 	cmake -S . -B $(BUILD)/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQMAPPER_FAULT_INJECTION=ON $(CMAKE_FLAGS)

@@ -87,7 +87,10 @@ TEST(StreamPath, IsOrthogonalAndMeetsItsConnectorsAlongTheirHeadings) {
 TEST(StreamPath, UnattachedEndsStopAtTheStream) {
   const Simulation sample = read_simulation(dwsim_test::sample_path());
   expect_path(stream_path(sample, drawing_tagged(sample, "FEED")), {{50 - 10, 120}, {120, 120}});
-  expect_path(stream_path(sample, drawing_tagged(sample, "LIQUID")), {{307.5, 150}, {343.75, 150}, {343.75, 160}, {400, 160}});
+  // The drum's liquid outlet at 5/7 of its 50-unit height; the stream's inlet at its own middle.
+  const double outlet = 100 + 50 * 5.0 / 7, inlet = 135.71428 + 10;
+  expect_path(stream_path(sample, drawing_tagged(sample, "LIQUID")),
+              {{307.5, outlet}, {343.75, outlet}, {343.75, inlet}, {400, inlet}});
 }
 
 }  // namespace

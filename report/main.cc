@@ -1,0 +1,14 @@
+// tqmapper-report: prints a simulation run as a reader gives it (see report_program.h).
+
+#include <unistd.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "report/report_program.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  return tqmapper::report::run_report(arguments, std::cout, std::cerr, isatty(STDERR_FILENO) != 0);
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The readers the report can drive, each known by name and by the file types
+// it opens. Only this table knows a reader's own class; the report itself
+// holds every reader as an ITQMapperReader.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "reader/itqmapper_reader.h"
+
+namespace tqmapper::report {
+
+struct ReaderKind {
+  std::string name;                     // e.g. "DWSIM"
+  std::vector<std::string> extensions;  // lower case, with the dot: ".dwxmz"
+  std::function<Ref<ITQMapperReader>()> make;
+  // Why the reader's last open failed, in words; "" when the reader cannot say.
+  std::function<std::string(ITQMapperReader&)> failure;
+};
+
+// The kinds built in, then those added.
+const std::vector<ReaderKind>& reader_kinds();
+// Adds a kind (a reader built elsewhere, e.g. one loaded from a module by path);
+// a later kind with the same name or extension is found after the earlier one.
+void add_reader_kind(ReaderKind kind);
+
+// The kind whose extension ends `path` (ignoring ASCII case), or nullptr.
+const ReaderKind* reader_kind_for_file(std::string_view path);
+// The kind named `name` (ignoring ASCII case), or nullptr.
+const ReaderKind* reader_kind_named(std::string_view name);
+
+}  // namespace tqmapper::report

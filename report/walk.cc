@@ -1,0 +1,212 @@
+#include "report/walk.h"
+
+#include <set>
+
+#include "core/dictionary.h"
+#include "core/text.h"
+#include "results/block.h"
+#include "results/component.h"
+#include "results/stream.h"
+#include "topology/connectivity.h"
+#include "topology/flowsheets.h"
+#include "topology/sheet_connection.h"
+
+namespace tqmapper::report {
+namespace {
+
+std::string u8(const Text& text) { return utf8_from_text(text); }
+Text u16(const std::string& text) { return text_from_utf8(text); }
+
+// Calls `each` with every element of class T in a list of class List; a list
+// the reader did not give, or of another class, yields nothing.
+template <class List, class T, class Each>
+void for_each(const ObjectRef& list, Each each) {
+  auto* known = dynamic_cast<List*>(list.get());
+  if (known == nullptr) return;
+  auto cursor = known->NewEnum();
+  for (Variant element; cursor->next(element);) {
+    const ObjectRef object = to_object(element);
+    if (auto* item = dynamic_cast<T*>(object.get())) each(*item);
+  }
+}
+
+// A reader may hand out results as the collection itself or as the item that holds it.
+std::vector<ResultValue> results_of(const ObjectRef& answer) {
+  ObjectRef collection = answer;
+  if (auto* stream = dynamic_cast<MapperStream*>(answer.get())) collection = stream->Results();
+  else if (auto* block = dynamic_cast<MapperBlock*>(answer.get())) collection = block->Results();
+  else if (auto* component = dynamic_cast<MapperComponent*>(answer.get())) collection = component->Results();
+  std::vector<ResultValue> results;
+  for_each<Collection, MapperResult>(collection, [&](MapperResult& result) {
+    results.push_back({u8(result.Name()), u8(result.Value()), u8(result.Unit()), u8(result.ComponentID())});
+  });
+  return results;
+}
+
+std::vector<ErrorCount> tally_of(MapperBlock& block) {
+  std::vector<ErrorCount> tally;
+  const Ref<Dictionary> errors = block.Errors();
+  const Variant keys = errors->Keys();
+  const Variant counts = errors->Items();
+  const VariantArray* key_list = keys.if_array();
+  const VariantArray* count_list = counts.if_array();
+  if (key_list == nullptr || count_list == nullptr) return tally;
+  for (size_t i = 0; i < key_list->size() && i < count_list->size(); ++i) {
+    ErrorCount entry;
+    trap([&] { entry.text = u8(to_text((*key_list)[i])); });
+    trap([&] { entry.count = to_int32((*count_list)[i]); });
+    tally.push_back(std::move(entry));
+  }
+  return tally;
+}
+
+Point point(float x, float y) { return {x, y}; }
+
+BlockPlacement placement_of(MapperBlockGraphic& graphic) {
+  return {graphic.OID(),       u8(graphic.Name()), u8(graphic.Symbol()),     point(graphic.X(), graphic.Y()),
+          graphic.ScaleFactor(), graphic.Rotate(), graphic.Reflect() != kFalse16, point(graphic.LabelX(), graphic.LabelY())};
+}
+
+StreamDrawing drawing_of(MapperStreamGraphic& graphic) {
+  StreamDrawing drawing{graphic.OID(), u8(graphic.Name()), {}, point(graphic.LabelX(), graphic.LabelY())};
+  for_each<MapperStreamGraphic, MapperPoint>(ObjectRef(&graphic),
+                                             [&](MapperPoint& p) { drawing.path.push_back(point(p.X(), p.Y())); });
+  return drawing;
+}
+
+// Closes both files however the walk ends.
+struct OpenFiles {
+  ITQMapperReader& reader;
+  bool graphics = false;
+  ~OpenFiles() {
+    trap([&] {
+      if (graphics) reader.CloseGraphicsFile();
+      reader.CloseResultsFile();
+    });
+  }
+};
+
+}  // namespace
+
+WalkedRun walk_run(ITQMapperReader& reader, const std::string& file, const Progress& progress) {
+  const Text path = u16(file);
+  if (reader.OpenResultsFile(path, u"") == kFalse16) throw OpenRefused("the reader refused the results file");
+  OpenFiles open{reader};
+
+  WalkedRun run;
+  run.file = file;
+  run.name = u8(reader.RunName());
+  run.date = u8(reader.RunDate());
+  run.description = u8(reader.RunDescription());
+  run.scale_factor = reader.ScaleFactor();
+
+  const ObjectRef component_list = reader.ComponentIDs();
+  const ObjectRef stream_list = reader.StreamIDs();
+  const ObjectRef block_list = reader.BlockIDs();
+  struct BlockKey {
+    Text id, sub_id, type;
+  };
+  std::vector<Text> component_ids, stream_ids;
+  std::vector<BlockKey> block_keys;
+  for_each<MapperComponents, MapperComponent>(component_list, [&](MapperComponent& c) { component_ids.push_back(c.ID()); });
+  for_each<MapperStreams, MapperStream>(stream_list, [&](MapperStream& s) { stream_ids.push_back(s.ID()); });
+  std::vector<Ref<MapperBlock>> blocks;
+  for_each<MapperBlocks, MapperBlock>(block_list, [&](MapperBlock& b) {
+    block_keys.push_back({b.ID(), b.SubID(), b.BlockType()});
+    blocks.push_back(ref_cast<MapperBlock>(ObjectRef(&b)));
+  });
+  std::vector<Text> sheet_names;
+  const ObjectRef sheet_list = reader.FlowsheetIDs();
+  if (auto* sheets = dynamic_cast<MapperFlowsheets*>(sheet_list.get())) {
+    auto cursor = sheets->NewEnum();
+    for (Variant name; cursor->next(name);) {
+      Text text;
+      trap([&] { text = to_text(name); });
+      sheet_names.push_back(text);
+    }
+  }
+
+  const size_t items = component_ids.size() + stream_ids.size() + block_keys.size();
+  const size_t total = items + sheet_names.size() * (stream_ids.size() + block_keys.size());
+  size_t done = 0;
+  auto step = [&](std::string_view what) {
+    ++done;
+    if (progress) progress(what, done, total);
+  };
+
+  for_each<MapperComponents, MapperComponent>(component_list, [&](MapperComponent& c) {
+    run.components.push_back({u8(c.ID()), u8(c.Alias()), results_of(reader.ComponentResults(c.ID()))});
+    step("components");
+  });
+  for_each<MapperStreams, MapperStream>(stream_list, [&](MapperStream& s) {
+    run.streams.push_back({u8(s.ID()), u8(s.DisplayName()), results_of(reader.StreamResults(s.ID()))});
+    step("streams");
+  });
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    MapperBlock& b = *blocks[i];
+    run.blocks.push_back({u8(b.ID()), u8(b.SubID()), u8(b.BlockType()), u8(b.DisplayName()),
+                          results_of(reader.BlockResults(b.ID(), b.SubID(), b.BlockType())), tally_of(b)});
+    step("blocks");
+  }
+  for_each<MapperSheetConnections, MapperSheetConnection>(reader.SheetConnections(), [&](MapperSheetConnection& c) {
+    run.sheet_connections.push_back({u8(c.StreamID1()), u8(c.StreamID2()), c.Direction()});
+  });
+
+  run.graphics_opened = reader.OpenGraphicsFile(path);
+  open.graphics = true;
+  std::vector<bool> block_placed(block_keys.size(), false), stream_placed(stream_ids.size(), false);
+  for (const Text& sheet_name : sheet_names) {
+    WalkedSheet sheet;
+    sheet.name = u8(sheet_name);
+    const bool only_sheet = sheet_names.size() == 1;
+    std::set<std::string> named_by_ports;
+    std::vector<std::pair<std::string, std::string>> port_types;  // stream, type
+    for (size_t i = 0; i < block_keys.size(); ++i) {
+      const BlockKey& key = block_keys[i];
+      BlockOnSheet on_sheet;
+      on_sheet.block = i;
+      if (run.graphics_opened != 0) {
+        const ObjectRef ports = reader.Connectivity(key.id, key.type, sheet_name);
+        if (auto* connectivity = dynamic_cast<MapperConnectivity*>(ports.get())) {
+          on_sheet.connectivity_oid = connectivity->OID();
+          for_each<MapperConnectivity, MapperPort>(ports, [&](MapperPort& p) {
+            on_sheet.ports.push_back({u8(p.PortName()), u8(p.StreamName()), u8(p.StreamType()), p.DirectIn() != kFalse16});
+          });
+        }
+        if (auto graphic = reader.BlockGraphic(key.id, key.type, sheet_name)) on_sheet.placement = placement_of(*graphic);
+      }
+      step("flowsheet " + sheet.name);
+      if (!only_sheet && !on_sheet.connectivity_oid && !on_sheet.placement) continue;
+      for (const auto& port : on_sheet.ports) {
+        named_by_ports.insert(port.stream);
+        port_types.emplace_back(port.stream, port.stream_type);
+      }
+      block_placed[i] = true;
+      sheet.blocks.push_back(std::move(on_sheet));
+    }
+    for (size_t i = 0; i < stream_ids.size(); ++i) {
+      StreamOnSheet on_sheet;
+      on_sheet.stream = i;
+      if (run.graphics_opened != 0)
+        if (auto graphic = reader.StreamGraphic(stream_ids[i], sheet_name)) on_sheet.drawing = drawing_of(*graphic);
+      step("flowsheet " + sheet.name);
+      const std::string& id = run.streams[i].id;
+      if (!only_sheet && !on_sheet.drawing && named_by_ports.count(id) == 0) continue;
+      for (const auto& [stream, type] : port_types)
+        if (stream == id && on_sheet.type.empty()) on_sheet.type = type;
+      stream_placed[i] = true;
+      sheet.streams.push_back(std::move(on_sheet));
+    }
+    run.sheets.push_back(std::move(sheet));
+  }
+
+  WalkedSheet unplaced;
+  for (size_t i = 0; i < block_keys.size(); ++i)
+    if (!block_placed[i]) unplaced.blocks.push_back({i, std::nullopt, {}, std::nullopt});
+  for (size_t i = 0; i < stream_ids.size(); ++i)
+    if (!stream_placed[i]) unplaced.streams.push_back({i, "", std::nullopt});
+  if (!unplaced.blocks.empty() || !unplaced.streams.empty()) run.sheets.push_back(std::move(unplaced));
+  return run;
+}
+
+}  // namespace tqmapper::report

@@ -1,0 +1,117 @@
+#pragma once
+// WalkedRun: everything a consumer read from a reader through ITQMapperReader,
+// copied out of the library's objects into plain UTF-8 values so that the
+// report, the JSON and the drawing are written from one walk.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tqmapper::report {
+
+struct ResultValue {
+  std::string name;
+  std::string value;  // as the reader wrote it
+  std::string unit;
+  std::string component;  // "" for a result of the whole item
+};
+
+struct WalkedComponent {
+  std::string id;
+  std::string alias;
+  std::vector<ResultValue> results;
+};
+
+struct WalkedStream {
+  std::string id;
+  std::string display_name;
+  std::vector<ResultValue> results;
+};
+
+struct ErrorCount {
+  std::string text;
+  int32_t count = 0;
+};
+
+struct WalkedBlock {
+  std::string id;
+  std::string sub_id;
+  std::string type;
+  std::string display_name;
+  std::vector<ResultValue> results;
+  std::vector<ErrorCount> errors;  // the tally, latest report last
+};
+
+struct SheetConnection {
+  std::string stream1;
+  std::string stream2;
+  int32_t direction = 0;
+};
+
+struct WalkedPort {
+  std::string port_name;
+  std::string stream;
+  std::string stream_type;
+  bool inlet = false;
+};
+
+struct Point {
+  float x = 0;
+  float y = 0;
+};
+
+struct BlockPlacement {
+  int32_t oid = 0;
+  std::string name;
+  std::string symbol;
+  Point centre;
+  float scale = 1;
+  float rotation = 0;  // degrees, clockwise on the page
+  bool reflected = false;
+  Point label;
+};
+
+struct StreamDrawing {
+  int32_t oid = 0;
+  std::string name;
+  std::vector<Point> path;
+  Point label;
+};
+
+// A block as one flowsheet sees it; `block` indexes WalkedRun::blocks.
+struct BlockOnSheet {
+  size_t block = 0;
+  std::optional<int32_t> connectivity_oid;  // set when the reader gave the block's ports
+  std::vector<WalkedPort> ports;
+  std::optional<BlockPlacement> placement;
+};
+
+struct StreamOnSheet {
+  size_t stream = 0;  // indexes WalkedRun::streams
+  std::string type;   // from the ports that name it: "MATERIAL", "ENERGY", or ""
+  std::optional<StreamDrawing> drawing;
+};
+
+struct WalkedSheet {
+  std::string name;  // "" for the items that no flowsheet claimed
+  std::vector<BlockOnSheet> blocks;
+  std::vector<StreamOnSheet> streams;
+};
+
+struct WalkedRun {
+  std::string file;
+  std::string reader;  // the reader kind's name
+  std::string name;
+  std::string date;
+  std::string description;
+  double scale_factor = 0;
+  int16_t graphics_opened = 0;  // what OpenGraphicsFile answered
+  std::vector<WalkedComponent> components;
+  std::vector<WalkedStream> streams;
+  std::vector<WalkedBlock> blocks;
+  std::vector<SheetConnection> sheet_connections;
+  std::vector<WalkedSheet> sheets;
+};
+
+}  // namespace tqmapper::report
