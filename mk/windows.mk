@@ -17,8 +17,8 @@ windows-deps:
 define windows_bitness
 	cmake -S windows -B $(WINDOWS_BUILD)/$(2) $(WINDOWS_CMAKE_FLAGS) \
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/windows/cmake/$(1).cmake \
-	  -DTQMAPPER_HOST_TOOLS=$(CURDIR)/$(WINDOWS_BUILD)/host \
-	  -DTQMAPPER_BUILD_WINEPREFIX=$(CURDIR)/$(WINDOWS_BUILD)/wineprefix
+	  -DTQMAPPER_HOST_TOOLS=$(abspath $(WINDOWS_BUILD))/host \
+	  -DTQMAPPER_BUILD_WINEPREFIX=$(abspath $(WINDOWS_BUILD))/wineprefix
 	cmake --build $(WINDOWS_BUILD)/$(2) -j $(JOBS)
 	mkdir -p dist/$(2)
 	cp $(WINDOWS_BUILD)/$(2)/TQMapperUtils.dll dist/$(2)/TQMapperUtils.dll

@@ -1,6 +1,5 @@
 #include "servers.h"
 
-#include <mutex>
 #include <vector>
 
 #include "binding/dispatch.h"
@@ -18,13 +17,19 @@ HMODULE this_module() {
 
 // The type library embedded in this module and the type information of each
 // class's default interface, loaded on first use.
+// Guarded by a lock: objects of several apartments may ask at once.
 struct TypeInfoCache {
+  SRWLOCK lock = SRWLOCK_INIT;
   ITypeLib* library = nullptr;
   std::vector<ITypeInfo*> interfaces, dispatches;
   bool loaded = false;
 
   void load() {
-    if (loaded) return;
+    AcquireSRWLockExclusive(&lock);
+    if (!loaded) fill();
+    ReleaseSRWLockExclusive(&lock);
+  }
+  void fill() {
     loaded = true;
     wchar_t path[MAX_PATH];
     const DWORD length = GetModuleFileNameW(this_module(), path, MAX_PATH);
@@ -44,6 +49,7 @@ struct TypeInfoCache {
     }
   }
   void unload() {
+    AcquireSRWLockExclusive(&lock);
     for (ITypeInfo* info : interfaces)
       if (info) info->Release();
     for (ITypeInfo* info : dispatches)
@@ -53,6 +59,7 @@ struct TypeInfoCache {
     if (library) library->Release();
     library = nullptr;
     loaded = false;
+    ReleaseSRWLockExclusive(&lock);
   }
 } type_infos;
 
@@ -70,6 +77,7 @@ bool is_scalar(VARTYPE type) {
 
 void unload_type_information() { type_infos.unload(); }
 
+// Once loaded the vectors stay until DllCanUnloadNow, when no object is left to ask.
 ITypeInfo* interface_type_info(size_t class_index) {
   type_infos.load();
   return class_index < type_infos.interfaces.size() ? type_infos.interfaces[class_index] : nullptr;
