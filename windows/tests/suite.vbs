@@ -221,5 +221,10 @@ On Error GoTo 0
 Check "an unknown member: 438", en = 438, en
 Check "a write to a read-only or absent property: 438", en2 = 438, en2
 Check "an object for a Text parameter fails", en3 <> 0, en3
+On Error Resume Next
+Set x = comps(1)
+en = Err.Number : Err.Clear
+On Error GoTo 0
+Check "no class has a default member: Set x = comps(1) fails", en <> 0, en
 
 WScript.Echo "VBS-END fails=" & fails

@@ -60,24 +60,16 @@ void print_servers() {
   std::printf("  }\n  return nullptr;\n}\n");
 }
 
-// Types as tlbcheck prints them from the type descriptions.
+// Types as tlbcheck prints them from the type descriptions: references into a
+// type library carry its name.
 std::string tlb_type(Type type, const char* class_name) {
-  const LibraryIdentity& lib = library();
+  const std::string idl = idl_type(type, class_name);
   switch (type) {
-    case Type::Bool16: return "VARIANT_BOOL";
-    case Type::Int16: return "short";
-    case Type::Int32: return "long";
-    case Type::Float32: return "float";
-    case Type::Float64: return "double";
-    case Type::Text: return "BSTR";
-    case Type::Variant: return "VARIANT";
-    case Type::Object: return "IDispatch*";
-    case Type::Class: return std::string(lib.name) + "._" + class_name + "*";
-    case Type::Dictionary: return "Scripting.IDictionary*";
-    case Type::Enumerator: return "stdole.IEnumVARIANT*";
-    case Type::Void: break;
+    case Type::Class: return std::string(library().name) + "." + idl;
+    case Type::Dictionary: return "Scripting." + idl;
+    case Type::Enumerator: return "stdole." + idl;
+    default: return idl;
   }
-  return "void";
 }
 
 void print_typelib() {
