@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -31,7 +32,7 @@ std::string shown(const std::string& value) {
   errno = 0;
   char* end = nullptr;
   const double number = std::strtod(value.c_str(), &end);
-  if (end != value.c_str() + value.size() || errno == ERANGE) return value;
+  if (end != value.c_str() + value.size() || errno == ERANGE || !std::isfinite(number)) return value;
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%.6g", number);
   return buffer;

@@ -1,6 +1,6 @@
 #include "report/walk.h"
 
-#include <set>
+#include <map>
 
 #include "core/dictionary.h"
 #include "core/text.h"
@@ -159,8 +159,7 @@ WalkedRun walk_run(ITQMapperReader& reader, const std::string& file, const Progr
     WalkedSheet sheet;
     sheet.name = u8(sheet_name);
     const bool only_sheet = sheet_names.size() == 1;
-    std::set<std::string> named_by_ports;
-    std::vector<std::pair<std::string, std::string>> port_types;  // stream, type
+    std::map<std::string, std::string> named_by_ports;  // stream -> the first port's stream type
     for (size_t i = 0; i < block_keys.size(); ++i) {
       const BlockKey& key = block_keys[i];
       BlockOnSheet on_sheet;
@@ -177,10 +176,7 @@ WalkedRun walk_run(ITQMapperReader& reader, const std::string& file, const Progr
       }
       step("flowsheet " + sheet.name);
       if (!only_sheet && !on_sheet.connectivity_oid && !on_sheet.placement) continue;
-      for (const auto& port : on_sheet.ports) {
-        named_by_ports.insert(port.stream);
-        port_types.emplace_back(port.stream, port.stream_type);
-      }
+      for (const auto& port : on_sheet.ports) named_by_ports.emplace(port.stream, port.stream_type);
       block_placed[i] = true;
       sheet.blocks.push_back(std::move(on_sheet));
     }
@@ -190,10 +186,9 @@ WalkedRun walk_run(ITQMapperReader& reader, const std::string& file, const Progr
       if (run.graphics_opened != 0)
         if (auto graphic = reader.StreamGraphic(stream_ids[i], sheet_name)) on_sheet.drawing = drawing_of(*graphic);
       step("flowsheet " + sheet.name);
-      const std::string& id = run.streams[i].id;
-      if (!only_sheet && !on_sheet.drawing && named_by_ports.count(id) == 0) continue;
-      for (const auto& [stream, type] : port_types)
-        if (stream == id && on_sheet.type.empty()) on_sheet.type = type;
+      const auto named = named_by_ports.find(run.streams[i].id);
+      if (!only_sheet && !on_sheet.drawing && named == named_by_ports.end()) continue;
+      if (named != named_by_ports.end()) on_sheet.type = named->second;
       stream_placed[i] = true;
       sheet.streams.push_back(std::move(on_sheet));
     }
