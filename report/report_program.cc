@@ -1,6 +1,7 @@
 #include "report/report_program.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -155,7 +156,9 @@ int run_report(const std::vector<std::string>& arguments, std::ostream& out, std
       return 1;
     }
   } catch (const Failure& failure) {
-    err << "tqmapper-report: " << options->file << ": the reader failed with status " << failure.status() << ": "
+    char status[16];
+    std::snprintf(status, sizeof status, "0x%08X", static_cast<unsigned>(failure.status()));
+    err << "tqmapper-report: " << options->file << ": the reader failed with status " << status << ": "
         << utf8_from_text(failure.message()) << "\n";
     return 1;
   } catch (const std::exception& error) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/failure.h"
 #include "dwsim/test_support.h"
 #include "report/reader_kinds.h"
 #include "report/report_program.h"
@@ -504,6 +505,35 @@ TEST(ReportProgram, WritesJsonAndSvgAndSaysWhenItCannot) {
   const Outcome unwritable = run_program({"--svg", "/nonexistent/folder/out.svg", dwsim_test::sample_path()});
   EXPECT_EQ(unwritable.status, 1);
   EXPECT_NE(unwritable.err.find("/nonexistent/folder/out.svg: cannot write the file"), std::string::npos);
+}
+
+// Readers that answer little or fail: the report takes what it is given.
+class OpensButGivesNothing : public ITQMapperReader {
+ public:
+  Bool16 OpenResultsFile(const Text&, const Text&) override { return kTrue16; }
+};
+
+class FailsWhenAsked : public OpensButGivesNothing {
+ public:
+  ObjectRef StreamIDs() override { raise(ErrorNumber::OutOfMemory); }
+};
+
+TEST(ReportProgram, TakesWhatAnyReaderGives) {
+  add_reader_kind({"Nothing", {}, [] { return Ref<ITQMapperReader>(make<OpensButGivesNothing>()); }, {}});
+  add_reader_kind({"Failing", {}, [] { return Ref<ITQMapperReader>(make<FailsWhenAsked>()); }, {}});
+  const std::string svg = write_scratch_file("nothing.svg", "");
+  const Outcome nothing = run_program({"--reader", "nothing", "--svg", svg, "run.any"});
+  ASSERT_EQ(nothing.status, 0) << nothing.err;
+  EXPECT_NE(nothing.out.find("Components: 0"), std::string::npos) << nothing.out;
+  EXPECT_NE(nothing.out.find("The reader gave no graphics"), std::string::npos) << nothing.out;
+  pugi::xml_document drawing;
+  ASSERT_TRUE(drawing.load_file(svg.c_str()));
+  EXPECT_FALSE(drawing.child("svg").select_node("//g[@class='block']"));
+
+  const Outcome failing = run_program({"--reader", "Failing", "run.any"});
+  EXPECT_EQ(failing.status, 1);
+  EXPECT_NE(failing.err.find("run.any: the reader failed with status"), std::string::npos) << failing.err;
+  EXPECT_TRUE(failing.out.empty());
 }
 
 }  // namespace
