@@ -34,11 +34,9 @@ bool is_stream_drawing(const Drawing& drawing) {
 }
 
 template <typename Item>
-const Item* find_by_tag(const std::vector<Item>& items, const Text& tag) {
-  const std::string wanted = utf8_from_text(tag);
-  for (const auto& item : items)
-    if (item.tag == wanted) return &item;
-  return nullptr;
+const Item* find_by_tag(const std::unordered_map<std::string, const Item*>& items, const Text& tag) {
+  const auto found = items.find(utf8_from_text(tag));
+  return found == items.end() ? nullptr : found->second;
 }
 
 // The drawing's number: its place among the file's graphic objects, from 1.
@@ -144,10 +142,22 @@ int16_t DwsimReader::OpenGraphicsFile(const Text& strFileName) {
   CloseGraphicsFile();
   if (results_ && strFileName == results_file_) graphics_ = results_;
   else graphics_ = read(strFileName);
-  return graphics_ ? 1 : 0;
+  if (!graphics_) return 0;
+  for (const auto& unit : graphics_->unit_operations) drawn_units_.emplace(unit.tag, &unit);
+  for (const auto& stream : graphics_->streams) drawn_streams_.emplace(stream.tag, &stream);
+  for (const auto& drawing : graphics_->drawings) drawings_.emplace(drawing.id, &drawing);
+  return 1;
+}
+
+const Drawing* DwsimReader::drawing_of(const std::string& id) const {
+  const auto found = drawings_.find(id);
+  return found == drawings_.end() ? nullptr : found->second;
 }
 
 Bool16 DwsimReader::CloseGraphicsFile() {
+  drawn_units_.clear();
+  drawn_streams_.clear();
+  drawings_.clear();
   graphics_ = nullptr;
   return kTrue16;
 }
@@ -155,10 +165,10 @@ Bool16 DwsimReader::CloseGraphicsFile() {
 ObjectRef DwsimReader::Connectivity(const Text& strBlockID, const Text& /*strBlockType*/,
                                     const Text& strFlowsheetName) {
   if (!graphics_ || strFlowsheetName != kFlowsheet) return nullptr;
-  const UnitOperation* unit = find_by_tag(graphics_->unit_operations, strBlockID);
+  const UnitOperation* unit = find_by_tag(drawn_units_, strBlockID);
   if (unit == nullptr) return nullptr;
   auto connectivity = make<MapperConnectivity>();
-  if (const Drawing* drawing = graphics_->find_drawing(unit->id))
+  if (const Drawing* drawing = drawing_of(unit->id))
     connectivity->OID(drawing_number(*graphics_, *drawing));
   connectivity->BlockName(text(unit->tag));
   for (const auto& port : unit->ports)
@@ -170,8 +180,8 @@ ObjectRef DwsimReader::Connectivity(const Text& strBlockID, const Text& /*strBlo
 Ref<MapperBlockGraphic> DwsimReader::BlockGraphic(const Text& strBlockID, const Text& /*strBlockType*/,
                                                   const Text& strFlowsheetName) {
   if (!graphics_ || strFlowsheetName != kFlowsheet) return nullptr;
-  const UnitOperation* unit = find_by_tag(graphics_->unit_operations, strBlockID);
-  const Drawing* drawing = unit != nullptr ? graphics_->find_drawing(unit->id) : nullptr;
+  const UnitOperation* unit = find_by_tag(drawn_units_, strBlockID);
+  const Drawing* drawing = unit != nullptr ? drawing_of(unit->id) : nullptr;
   if (drawing == nullptr) return nullptr;
   auto graphic = make<MapperBlockGraphic>();
   graphic->OID(drawing_number(*graphics_, *drawing));
@@ -197,8 +207,8 @@ Ref<MapperBlockGraphic> DwsimReader::BlockGraphic(const Text& strBlockID, const 
 
 Ref<MapperStreamGraphic> DwsimReader::StreamGraphic(const Text& strStreamID, const Text& strFlowsheetName) {
   if (!graphics_ || strFlowsheetName != kFlowsheet) return nullptr;
-  const Stream* stream = find_by_tag(graphics_->streams, strStreamID);
-  const Drawing* drawing = stream != nullptr ? graphics_->find_drawing(stream->id) : nullptr;
+  const Stream* stream = find_by_tag(drawn_streams_, strStreamID);
+  const Drawing* drawing = stream != nullptr ? drawing_of(stream->id) : nullptr;
   if (drawing == nullptr || !is_stream_drawing(*drawing)) return nullptr;
   auto graphic = make<MapperStreamGraphic>();
   graphic->OID(drawing_number(*graphics_, *drawing));

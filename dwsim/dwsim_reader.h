@@ -19,6 +19,9 @@
 // through the stream to the downstream block's inlet (see stream_path.h).
 
 #include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "dwsim/simulation.h"
 #include "reader/itqmapper_reader.h"
@@ -70,6 +73,12 @@ class DwsimReader final : public ITQMapperReader {
   std::shared_ptr<const Simulation> results_;
   Text results_file_;
   std::shared_ptr<const Simulation> graphics_;
+  // The graphics file's blocks and streams by tag and its drawings by object
+  // name, so that each drawing query is one look-up however large the file.
+  std::unordered_map<std::string, const UnitOperation*> drawn_units_;
+  std::unordered_map<std::string, const Stream*> drawn_streams_;
+  std::unordered_map<std::string_view, const Drawing*> drawings_;
+  const Drawing* drawing_of(const std::string& id) const;
   Text last_error_;
   Ref<MapperComponents> components_;
   Ref<MapperStreams> streams_;
