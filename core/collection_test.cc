@@ -123,6 +123,33 @@ TEST_F(CollectionTest, StoresTheValueOfAByReferenceItem) {
   EXPECT_FALSE((*elements[1].if_array())[0].is_by_ref());
 }
 
+// A C++ loop reuses its variable: the element it held last may go with the
+// next step, and the client code its release runs may change the list.
+TEST_F(CollectionTest, CursorStepSurvivesClientCodeRunByTheElementItLetsGo) {
+  struct Grower final : Object {
+    const char* class_name() const noexcept override { return "Grower"; }
+    ~Grower() override {
+      for (int i = 0; i < 100; ++i) list->Add(Variant(i));
+    }
+    Ref<Collection> list;
+  };
+  auto c = make<Collection>();
+  auto grower = make<Grower>();
+  grower->list = c;
+  const auto last = make<Collection>();
+  c->Add(Variant::array({Variant(grower)}));
+  c->Add(Variant(u"x"));
+  c->Add(Variant(last));
+  grower = nullptr;
+  auto cursor = c->NewEnum();
+  Variant v;
+  ASSERT_TRUE(cursor->next(v));
+  c->Remove(Variant(1));  // v holds the array, and through it the grower, alone now
+  ASSERT_TRUE(cursor->next(v));
+  EXPECT_EQ(to_object(v), ObjectRef(last));
+  EXPECT_EQ(c->Count(), 102);
+}
+
 TEST_F(CollectionTest, EnumeratorsAreIndependentAndSafeWhileTheListChanges) {
   auto c = abc();
   auto e1 = c->NewEnum(), e2 = c->NewEnum();
