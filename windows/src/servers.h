@@ -184,12 +184,12 @@ class DualServer : public ServerBase<I>, public ISupportErrorInfo {
     return invoke_typed(info, static_cast<I*>(this), id, flags, params, result, exception, argument_error);
   }
   HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID iid) override {
-    return iid == entry().interface_id_native() ? S_OK : S_FALSE;
+    return iid == entry().iid ? S_OK : S_FALSE;
   }
 
  protected:
   DualServer(ObjectRef core, size_t class_index) : ServerBase<I>(std::move(core)), class_index_(class_index) {}
-  bool answers(REFIID iid) const override { return iid == IID_IDispatch || iid == entry().interface_id_native(); }
+  bool answers(REFIID iid) const override { return iid == IID_IDispatch || iid == entry().iid; }
   void* other_interface(REFIID iid) override {
     return iid == IID_ISupportErrorInfo ? static_cast<ISupportErrorInfo*>(this) : nullptr;
   }
@@ -198,7 +198,7 @@ class DualServer : public ServerBase<I>, public ISupportErrorInfo {
   template <class R, class... A>
   HRESULT slot(size_t index, R* result, A... args) {
     const ClassInfo& info = entry();
-    return guarded(info.interface_id_native(), info.source, [&] {
+    return guarded(info.iid, info.source, [&] {
       if constexpr (!std::is_same_v<R, NoResult>) {
         if (!result) throw Failure(E_POINTER, u"Invalid pointer");
         clear_out(result);
@@ -218,17 +218,18 @@ class DualServer : public ServerBase<I>, public ISupportErrorInfo {
     const binding::ClassEntry* entry;
     IID iid;
     Text source;  // the programmatic identifier, as error information names it
-    const IID& interface_id_native() const noexcept { return iid; }
   };
   const ClassInfo& entry() const;
 
   size_t class_index_;
 };
 
-// The class's identity for error information and QueryInterface, made once per class.
+// A binding GUID as the platform's (the same fields in the same order).
 const IID& native_guid(const binding::Guid& guid);
+// "TQMapperUtils380.<class name>".
 Text programmatic_id(const binding::ClassEntry& entry);
 
+// The class's identity for QueryInterface and error information, made once per class.
 template <class I>
 const typename DualServer<I>::ClassInfo& DualServer<I>::entry() const {
   static const ClassInfo info = [this] {
