@@ -8,7 +8,7 @@ TEST_PACKAGES += $(WINDOWS_TOOLS)
 EXTRA_TESTS += test-windows
 WINDOWS_CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=Release $(if $(filter true,$(CI)),-DTQMAPPER_WARNINGS_AS_ERRORS=ON)
 
-.PHONY: windows windows-deps test-windows
+.PHONY: windows windows-deps test-windows clean-windows
 
 windows-deps:
 	@tools/ensure-packages $(WINDOWS_PACKAGES)
@@ -32,3 +32,6 @@ windows: windows-deps
 
 test-windows: windows
 	windows/tests/run-tests.sh $(WINDOWS_BUILD)
+
+clean-windows:
+	rm -rf $(WINDOWS_BUILD) dist/win32 dist/win64

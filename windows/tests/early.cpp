@@ -466,6 +466,30 @@ void creation_refusals(const wchar_t* path) {
   if (module) FreeLibrary(module);
 }
 
+// The module's version block, language 0x409 (code page 1200).
+void version_block(const wchar_t* path) {
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(path, &ignored);
+  std::string block(size, '\0');
+  if (!size || !GetFileVersionInfoW(path, 0, size, block.data())) {
+    check("the module has a version block", false);
+    return;
+  }
+  auto value = [&](const wchar_t* name) -> std::string {
+    wchar_t query[128];
+    wsprintfW(query, L"\\StringFileInfo\\040904B0\\%s", name);
+    wchar_t* text = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(block.data(), query, reinterpret_cast<void**>(&text), &length)) return "(absent)";
+    return narrow(length ? text : L"");
+  };
+  check("version block: FileDescription",
+        value(L"FileDescription") == "The supporting classes which are required for the simulator readers", value(L"FileDescription"));
+  check("version block: InternalName and OriginalFilename",
+        value(L"InternalName") == "TQMapperUtils" && value(L"OriginalFilename") == "TQMapperUtils.dll", value(L"OriginalFilename"));
+  check("version block: OLESelfRegister present and empty", value(L"OLESelfRegister") == "", value(L"OLESelfRegister"));
+}
+
 // After every object is released the module may unload; a server lock or a
 // live object keeps it.
 void leak_check(const wchar_t* path) {
@@ -510,6 +534,7 @@ int main(int argc, char** argv) {
   by_reference_variable();
   late_bound_results();
   creation_refusals(path);
+  version_block(path);
   leak_check(path);
   CoUninitialize();
   std::printf("EARLY-END failures=%d\n", failures);

@@ -37,6 +37,17 @@ expect_end() { # output-file sentinel-regex label
 }
 regq() { $W64 reg query "$@" >/dev/null 2>&1; }   # exit 0: the key exists
 
+echo "--- the DLLs need only the system's own DLLs"
+for b in 32 64; do
+  imports=$(x86_64-w64-mingw32-objdump -p "$BUILD/win$b/TQMapperUtils.dll" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort | tr '\n' ' ')
+  for dll in $imports; do
+    case $dll in advapi32.dll|kernel32.dll|msvcrt.dll|ole32.dll|oleaut32.dll|user32.dll) ;;
+      *) fail "win$b TQMapperUtils.dll imports $dll" ;;
+    esac
+  done
+  echo "    win$b imports: $imports"
+done
+
 echo "--- new Wine prefix $WINEPREFIX"
 $W32 wineboot -i >/dev/null 2>&1 || fail "wineboot"
 C=$WINEPREFIX/drive_c
