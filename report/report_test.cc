@@ -18,6 +18,11 @@
 #include "core/failure.h"
 #include "dwsim/test_support.h"
 #include "report/reader_kinds.h"
+#include "results/block.h"
+#include "results/stream.h"
+#include "topology/connectivity.h"
+#include "topology/flowsheets.h"
+#include "topology/sheet_connection.h"
 #include "report/report_program.h"
 #include "report/svg_drawing.h"
 #include "report/walk.h"
@@ -517,6 +522,84 @@ class FailsWhenAsked : public OpensButGivesNothing {
  public:
   ObjectRef StreamIDs() override { raise(ErrorNumber::OutOfMemory); }
 };
+
+// Two flowsheets: B1 and S1 drawn on A; B2 drawn on B with a port naming S2;
+// S3 on no flowsheet.
+class TwoSheets : public OpensButGivesNothing {
+ public:
+  TwoSheets() {
+    streams_ = make<MapperStreams>();
+    for (const char16_t* id : {u"S1", u"S2", u"S3"}) streams_->Add(id)->Add(u"T", u"300", Variant(u"K"));
+    blocks_ = make<MapperBlocks>();
+    blocks_->Add(u"B1", u"", u"Heater", u"B1");
+    blocks_->Add(u"B2", u"", u"Valve", u"B2");
+    sheets_ = make<MapperFlowsheets>();
+    sheets_->Add(u"A");
+    sheets_->Add(u"B");
+    connections_ = make<MapperSheetConnections>();
+    connections_->Add(u"S1", u"S2", 1);
+  }
+  ObjectRef FlowsheetIDs() override { return sheets_; }
+  ObjectRef SheetConnections() override { return connections_; }
+  ObjectRef StreamIDs() override { return streams_; }
+  ObjectRef BlockIDs() override { return blocks_; }
+  int16_t OpenGraphicsFile(const Text&) override { return 1; }
+  ObjectRef Connectivity(const Text& block, const Text&, const Text& sheet) override {
+    if (block != u"B2" || sheet != u"B") return nullptr;
+    auto ports = make<MapperConnectivity>();
+    ports->Add(u"S2", u"MATERIAL", kTrue16, u"In");
+    return ports;
+  }
+  Ref<MapperBlockGraphic> BlockGraphic(const Text& block, const Text&, const Text& sheet) override {
+    if (!((block == u"B1" && sheet == u"A") || (block == u"B2" && sheet == u"B"))) return nullptr;
+    auto graphic = make<MapperBlockGraphic>();
+    graphic->Symbol(block == u"B1" ? u"Heater" : u"Valve");
+    graphic->X(100);
+    graphic->Y(50);
+    return graphic;
+  }
+  Ref<MapperStreamGraphic> StreamGraphic(const Text& stream, const Text& sheet) override {
+    if (stream != u"S1" || sheet != u"A") return nullptr;
+    auto graphic = make<MapperStreamGraphic>();
+    graphic->Add(0, 50);
+    graphic->Add(80, 50);
+    return graphic;
+  }
+
+ private:
+  Ref<MapperStreams> streams_;
+  Ref<MapperBlocks> blocks_;
+  Ref<MapperFlowsheets> sheets_;
+  Ref<MapperSheetConnections> connections_;
+};
+
+TEST(Walk, PlacesEachItemOnTheFlowsheetsThatAnswerForIt) {
+  auto reader = make<TwoSheets>();
+  const WalkedRun run = walk_run(*reader, "two.sheets");
+  auto ids = [&](const WalkedSheet& sheet) {
+    std::vector<std::string> found;
+    for (const auto& b : sheet.blocks) found.push_back(run.blocks[b.block].id);
+    for (const auto& s : sheet.streams) found.push_back(run.streams[s.stream].id);
+    return found;
+  };
+  ASSERT_EQ(run.sheets.size(), 3u);
+  EXPECT_EQ(run.sheets[0].name, "A");
+  EXPECT_EQ(ids(run.sheets[0]), (std::vector<std::string>{"B1", "S1"}));
+  EXPECT_EQ(run.sheets[1].name, "B");
+  EXPECT_EQ(ids(run.sheets[1]), (std::vector<std::string>{"B2", "S2"}));
+  EXPECT_EQ(run.sheets[1].streams[0].type, "MATERIAL");
+  EXPECT_EQ(run.sheets[2].name, "");  // what no flowsheet claimed
+  EXPECT_EQ(ids(run.sheets[2]), (std::vector<std::string>{"S3"}));
+  ASSERT_EQ(run.sheet_connections.size(), 1u);
+  EXPECT_EQ(run.sheet_connections[0].stream2, "S2");
+
+  std::ostringstream svg;
+  write_svg(run, svg);
+  pugi::xml_document document;
+  ASSERT_TRUE(document.load_string(svg.str().c_str()));
+  EXPECT_EQ(document.select_nodes("//g[@class='flowsheet']").size(), 2u);  // the sheets with drawings
+  EXPECT_EQ(document.select_nodes("//text[@class='title']").size(), 2u);
+}
 
 TEST(ReportProgram, TakesWhatAnyReaderGives) {
   add_reader_kind({"Nothing", {}, [] { return Ref<ITQMapperReader>(make<OpensButGivesNothing>()); }, {}});
