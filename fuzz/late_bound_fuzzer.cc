@@ -35,6 +35,7 @@
 #include "core/enumerator.h"
 #include "core/platform.h"
 #include "fuzz/program.h"
+#include "reader/itqmapper_reader.h"
 #include "results/result_list.h"
 
 namespace tqmapper::fuzz {
@@ -105,6 +106,9 @@ class FuzzClient final : public Object {
   uint16_t release_kind = 0;
   VariantArray release_args;
 };
+
+// A reader of the client's: the reader class cannot be created, only derived from.
+class FuzzReader final : public ITQMapperReader {};
 
 // ---- Values ---------------------------------------------------------------
 
@@ -795,7 +799,7 @@ void check_success(Run& run, const ObjectRef& target, const Member& m, const Var
   (void)run;
 }
 
-void call_step(Reader& in, Run& run, bool by_name) {
+void call_step(Reader& in, Run& run, bool by_name, int repeats = 1) {
   const ObjectRef target = object_named(run, in.u8());
   const ClassTable* table = target ? binding::table_of(*target) : nullptr;
   const uint8_t chosen = in.u8();
@@ -831,8 +835,18 @@ void call_step(Reader& in, Run& run, bool by_name) {
   for (int n = in.u8() % (kMaxArgs + 1); n > 0; --n) args.push_back(read_value(in, run, variables, 0, true));
   const uint8_t result_slot = in.u8() % kSlots;
 
-  note_keys_of(run, args);
   if (by_name && target && binding::dispid_of(*target, name, dispid) != status::kOk) dispid = 0x7FFFFFFF;
+  // Repeated, each time with the count appended to the texts: containers grow
+  // (or shrink) to sizes a single step never reaches. Only the last call is checked in full.
+  for (int i = 1; i < repeats; ++i) {
+    VariantArray numbered = args;
+    for (Variant& arg : numbered)
+      if (const Text* t = arg.if_text(); t && !arg.is_by_ref()) arg = Variant(*t + text_from_utf8(std::to_string(i)));
+    const CallResult r = by_name ? binding::call(target, name, kind, numbered) : binding::call(target, dispid, kind, numbered);
+    FUZZ_CHECK(known_status(r.status), "repeated call status " + hex(r.status));
+    if (const Member* m = member_called(target, dispid, kind); m && r.ok()) check_result_type(*m, r.value);
+  }
+  note_keys_of(run, args);
   const Member* called = member_called(target, dispid, kind);
 
   // What the call must not change when it fails, and what the arguments were.
@@ -903,6 +917,7 @@ void make_step(Reader& in, Run& run) {
     case kMakeCollection: object = make_collection(); break;
     case kMakeDictionary: object = make_dictionary(); break;
     case kMakeClient: object = make<FuzzClient>(); break;
+    case kMakeReader: object = make<FuzzReader>(); break;
     case kMakeClientCallingOnRelease: {
       Ref<FuzzClient> client = make<FuzzClient>();
       client->release_target = object_named(run, in.u8());
@@ -995,6 +1010,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case kDrop: release_slot(run, run.slots[in.u8() % kSlots]); break;
         case kHold: hold_step(in, run); break;
         case kFailCreations: fail_creations_step(in, run); break;
+        case kRepeat: {
+          const int repeats = 2 + in.u8() % 63;
+          call_step(in, run, in.u8() % 2 == 1, repeats);
+          break;
+        }
         case kCopy: {
           const tqmapper::Variant value = run.slots[in.u8() % kSlots];
           tqmapper::Variant& to = run.slots[in.u8() % kSlots];

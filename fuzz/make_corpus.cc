@@ -127,17 +127,24 @@ class Program {
   // A call by name, spelled as in `form`, of the object in `target` (of class `class_name`).
   Program& call(int target, const char* class_name, const char* member, uint16_t kind, std::initializer_list<V> args,
                 int result_slot, NameForm form = kExactName) {
-    w_.u8(kCallByName).u8(static_cast<unsigned>(target)).u8(member_index(class_name, member, kind)).u8(form).u8(0x5A);
+    operation(kCallByName);
+    w_.u8(static_cast<unsigned>(target)).u8(member_index(class_name, member, kind)).u8(form).u8(0x5A);
     return finish_call(kind, args, result_slot);
   }
   Program& call_by_id(int target, const char* class_name, const char* member, uint16_t kind,
                       std::initializer_list<V> args, int result_slot) {
-    w_.u8(kCallById).u8(static_cast<unsigned>(target)).u8(member_index(class_name, member, kind)).u8(kMemberDispid);
+    operation(kCallById);
+    w_.u8(static_cast<unsigned>(target)).u8(member_index(class_name, member, kind)).u8(kMemberDispid);
     return finish_call(kind, args, result_slot);
   }
   Program& call_raw_dispid(int target, int32_t dispid, uint16_t kind, std::initializer_list<V> args, int result_slot) {
     w_.u8(kCallById).u8(static_cast<unsigned>(target)).u8(0).u8(kRawDispid).u32(static_cast<uint32_t>(dispid));
     return finish_call(kind, args, result_slot);
+  }
+  // The next call made `times` times, its texts numbered after the first.
+  Program& repeat(int times) {
+    repeats_ = times;
+    return *this;
   }
   Program& drop(int slot) {
     w_.u8(kDrop).u8(static_cast<unsigned>(slot));
@@ -169,6 +176,14 @@ class Program {
   }
 
  private:
+  void operation(Op call) {
+    if (repeats_ < 2) {
+      w_.u8(call);
+    } else {
+      w_.u8(kRepeat).u8(static_cast<unsigned>(repeats_ - 2)).u8(call == kCallByName ? 1 : 0);
+    }
+    repeats_ = 0;
+  }
   void append(const V& v) {
     for (char c : v.bytes) w_.u8(static_cast<unsigned char>(c));
   }
@@ -179,6 +194,7 @@ class Program {
     return *this;
   }
   Writer w_;
+  int repeats_ = 0;
 };
 
 constexpr uint16_t M = binding::kMethod, G = binding::kPropertyGet, P = binding::kPropertyPut;
@@ -364,6 +380,35 @@ int main(int argc, char** argv) {
       .call(0, "MapperStream", "Add", M, {by_ref_to_itself(), by_ref_slot(0)}, 1)
       .call(5, "MapperStream", "Count", M, {}, 1)
       .write(dir, "refusals_and_dispatch_failures");
+
+  // Containers at a size: long keys added and removed until their store compacts.
+  const std::u16string long_key(300, u'x');
+  Program()
+      .make(kMakeCollection, 0)
+      .repeat(60)
+      .call(0, "Collection", "Add", M, {i32(1), text(long_key)}, 1)
+      .repeat(50)
+      .call(0, "Collection", "Remove", M, {text(long_key)}, 1)
+      .call(0, "Collection", "Add", M, {i32(2), text(u"k")}, 1)
+      .create("MapperStream", kAsNamed, 2)
+      .repeat(64)
+      .call(2, "MapperStream", "Add", M, {text(u"P"), text(u"1"), empty(), text(u"X")}, 3)
+      .repeat(30)
+      .call(2, "MapperStream", "Delete", M, {i32(1)}, 3)
+      .create("MapperConnectivity", kAsNamed, 4)
+      .repeat(64)
+      .call(4, "MapperConnectivity", "Add", M, {text(u"F"), text(u"T"), b16(-1)}, 5)
+      .write(dir, "containers_at_size");
+
+  // A reader that overrides nothing answers every member with its default.
+  Program()
+      .make(kMakeReader, 0)
+      .call(0, "ITQMapperReader", "OpenResultsFile", M, {by_ref(text(u"file.txt")), text(u"")}, 1)
+      .call(0, "ITQMapperReader", "BlockResults", M, {text(u"B"), by_ref(null()), text(u"")}, 1)
+      .call(0, "ITQMapperReader", "StreamGraphic", M, {text(u"S1"), text(u"FS1")}, 1)
+      .call(0, "ITQMapperReader", "ScaleFactor", M, {}, 1)
+      .call(0, "ITQMapperReader", "OpenGraphicsFile", M, {array({})}, 1)
+      .write(dir, "reader");
 
   // Cycles a client makes, and client code run while the library releases.
   Program()

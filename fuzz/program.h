@@ -15,6 +15,8 @@
 //   kHold          client slot u8, value slot u8
 //   kFailCreations mode u8, count u8   (applies to the next create or call)
 //   kCopy          from slot u8, to slot u8
+//   kRepeat        times u8 (2 + times % 63), by name u8 (odd), then a call as above without its operation byte;
+//                  each call after the first appends its number to the texts among the arguments
 // A value is a tag u8 and its payload (see ValueTag).
 
 #include <cstddef>
@@ -29,13 +31,14 @@ constexpr int kSlots = 12;
 constexpr size_t kMaxSteps = 64;
 constexpr int kMaxArgs = 6;
 
-enum Op : uint8_t { kCreate, kMake, kCallById, kCallByName, kDrop, kHold, kFailCreations, kCopy, kOpCount };
+enum Op : uint8_t { kCreate, kMake, kCallById, kCallByName, kDrop, kHold, kFailCreations, kCopy, kRepeat, kOpCount };
 
 enum Made : uint8_t {
   kMakeCollection,
   kMakeDictionary,
   kMakeClient,
   kMakeClientCallingOnRelease,  // a client object that makes a late-bound call when its last reference goes
+  kMakeReader,                  // a reader of the client's that overrides nothing
   kMadeCount
 };
 
