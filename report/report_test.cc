@@ -25,6 +25,7 @@
 #include "topology/sheet_connection.h"
 #include "report/report_program.h"
 #include "report/svg_drawing.h"
+#include "report/text_report.h"
 #include "report/walk.h"
 
 namespace tqmapper::report {
@@ -599,6 +600,44 @@ TEST(Walk, PlacesEachItemOnTheFlowsheetsThatAnswerForIt) {
   ASSERT_TRUE(document.load_string(svg.str().c_str()));
   EXPECT_EQ(document.select_nodes("//g[@class='flowsheet']").size(), 2u);  // the sheets with drawings
   EXPECT_EQ(document.select_nodes("//text[@class='title']").size(), 2u);
+}
+
+// Graphics no DWSIM file gives: not-a-number and far-out coordinates, odd names.
+class OddGraphics : public TwoSheets {
+ public:
+  Ref<MapperBlockGraphic> BlockGraphic(const Text& block, const Text& type, const Text& sheet) override {
+    auto graphic = TwoSheets::BlockGraphic(block, type, sheet);
+    if (!graphic) return graphic;
+    graphic->Name(u"<&\"\x01>");
+    if (block == u"B1") graphic->X(std::nanf(""));
+    else {
+      graphic->ScaleFactor(-1e30f);
+      graphic->Rotate(45);
+      graphic->Symbol(u"");
+    }
+    return graphic;
+  }
+  Ref<MapperStreamGraphic> StreamGraphic(const Text& stream, const Text& sheet) override {
+    auto graphic = TwoSheets::StreamGraphic(stream, sheet);
+    if (graphic) {
+      graphic->Add(INFINITY, 3);
+      graphic->Add(std::nanf(""), 1);
+    }
+    return graphic;
+  }
+};
+
+TEST(Walk, OddGraphicsStillGiveWellFormedOutput) {
+  auto reader = make<OddGraphics>();
+  const WalkedRun run = walk_run(*reader, "odd \x02 <run>");
+  std::ostringstream svg, text;
+  write_svg(run, svg);
+  print_report(run, text);
+  pugi::xml_document document;
+  ASSERT_TRUE(document.load_string(svg.str().c_str())) << svg.str();
+  EXPECT_EQ(document.select_nodes("//g[@class='block']").size(), 1u);  // the one at NaN is left out
+  EXPECT_EQ(svg.str().find("nan"), std::string::npos);
+  EXPECT_EQ(svg.str().find("inf"), std::string::npos);
 }
 
 TEST(ReportProgram, TakesWhatAnyReaderGives) {
