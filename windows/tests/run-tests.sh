@@ -63,6 +63,11 @@ for entry in "${CLASSES[@]}"; do
   for v in 32 64; do
     $W64 reg query "HKCR\\CLSID\\$2\\InprocServer32" /v ThreadingModel /reg:$v 2>/dev/null | grep -q Apartment \
       || fail "$1: no InprocServer32 with ThreadingModel Apartment in the $v-bit view"
+    $W64 reg query "HKCR\\CLSID\\$2\\InprocServer32" /ve /reg:$v 2>/dev/null | grep -qF "C:\\tq$v\\TQMapperUtils.dll" \
+      || fail "$1: InprocServer32 does not name the $v-bit module"
+    for link in ProgID TypeLib Version; do
+      regq "HKCR\\CLSID\\$2\\$link" /reg:$v || fail "$1: no $link link in the $v-bit view"
+    done
   done
   $W64 reg query "HKCR\\TQMapperUtils380.$1\\CLSID" 2>/dev/null | tr -d '\r' | grep -qi "$2" || fail "$1: no ProgID"
 done
