@@ -93,11 +93,9 @@ const Variant& Collection::at(int64_t position) const {
 void Collection::remove_at(int64_t position) {
   if (position < 1 || position > static_cast<int64_t>(entries_.size())) raise(ErrorNumber::SubscriptOutOfRange);
   const size_t at = static_cast<size_t>(position - 1);
-  if (const char16_t* key = entries_[at].key) {
-    // The stored key is folded already, and folding it again changes nothing.
-    const TextView folded = KeyStore::key_of(key);
-    unindex_slot(find_slot(folded, hash_exact(folded)));
-    keys_.forget(key);
+  if (const size_t slot = slot_at_position(at); slot != npos) {
+    keys_.forget(slots_[slot].key);
+    unindex_slot(slot);
     --keyed_count_;
   }
   // The element is released only after the list is consistent again: releasing it
@@ -142,7 +140,7 @@ size_t Collection::find_slot(TextView key, uint64_t hash) const noexcept {
   for (size_t i = hash32 & mask;; i = (i + 1) & mask) {
     const Slot& slot = slots_[i];
     if (slot.position == 0) return npos;
-    if (slot.hash == hash32 && equals_folded(KeyStore::key_of(entries_[slot.position - 1].key), key)) return i;
+    if (slot.hash == hash32 && equals_folded(KeyStore::key_of(slot.key), key)) return i;
   }
 }
 
@@ -154,20 +152,25 @@ void Collection::insert(size_t position, Variant item, const TextView* key, uint
   }
   if (entries_.size() == entries_.capacity()) entries_.reserve(entries_.capacity() * 2 + 4);
   // Nothing below allocates or throws: the list changes all at once or not at all.
-  Entry entry{std::move(item), key ? keys_.store(*key) : nullptr};
-  entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(position), std::move(entry));
+  entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(position), Entry{std::move(item)});
   if (position + 1 < entries_.size()) shift_positions(position, +1);
   if (key) {
-    index_key(static_cast<uint32_t>(hash), position);
+    index_key(Slot{static_cast<uint32_t>(hash), static_cast<uint32_t>(position + 1), keys_.store(*key)});
     ++keyed_count_;
   }
 }
 
-void Collection::index_key(uint32_t hash, size_t position) noexcept {
+size_t Collection::slot_at_position(size_t position) const noexcept {
+  for (size_t i = 0; i < slots_.size(); ++i)
+    if (slots_[i].position == position + 1) return i;
+  return npos;
+}
+
+void Collection::index_key(const Slot& filed) noexcept {
   const size_t mask = slots_.size() - 1;
-  size_t i = hash & mask;
+  size_t i = filed.hash & mask;
   while (slots_[i].position != 0) i = (i + 1) & mask;
-  slots_[i] = Slot{hash, static_cast<uint32_t>(position + 1)};
+  slots_[i] = filed;
 }
 
 void Collection::unindex_slot(size_t slot) noexcept {
@@ -198,7 +201,7 @@ void Collection::grow_index() {
   std::vector<Slot> grown(slots_.empty() ? 16 : slots_.size() * 2);
   slots_.swap(grown);
   for (const Slot& slot : grown)
-    if (slot.position != 0) index_key(slot.hash, slot.position - 1);
+    if (slot.position != 0) index_key(slot);
 }
 
 void Collection::compact_keys() noexcept {
@@ -209,8 +212,8 @@ void Collection::compact_keys() noexcept {
   } catch (const std::bad_alloc&) {
     return;
   }
-  for (Entry& entry : entries_)
-    if (entry.key) entry.key = compacted.store_folded(KeyStore::key_of(entry.key));
+  for (Slot& slot : slots_)
+    if (slot.position != 0) slot.key = compacted.store_folded(KeyStore::key_of(slot.key));
   keys_ = std::move(compacted);
 }
 

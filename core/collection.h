@@ -83,17 +83,20 @@ class Collection final : public Object {
   };
   struct Entry {
     Variant item;
-    const char16_t* key = nullptr;  // in keys_, none for an element with no key
   };
+  // A keyed element's entry in the index, with its key: a look-up reaches the
+  // key and the element at once, not one after the other.
   struct Slot {
     uint32_t hash = 0;      // the low 32 bits of the key's hash; home slot = hash & mask
     uint32_t position = 0;  // 0-based position + 1; 0 marks an empty slot
+    const char16_t* key = nullptr;  // in keys_
   };
   // The 0-based position of an element named by `index`, or a failure.
   size_t position_of(const Variant& index) const;
   size_t find_slot(TextView key, uint64_t hash) const noexcept;  // index into slots_, or npos
   void insert(size_t position, Variant item, const TextView* key, uint64_t hash);
-  void index_key(uint32_t hash, size_t position) noexcept;
+  void index_key(const Slot& filed) noexcept;
+  size_t slot_at_position(size_t position) const noexcept;  // npos for an element with no key
   void unindex_slot(size_t slot) noexcept;
   void shift_positions(size_t from, int delta) noexcept;
   void grow_index();
