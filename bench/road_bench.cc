@@ -95,6 +95,16 @@ void look_up(benchmark::State& state, Layout layout, size_t n) {
   set_ops(state, n);
 }
 
+// The consumer's whole step: the look-up, then reading the result's Value.
+template <class Store>
+void look_up_and_read(benchmark::State& state, Layout layout, size_t n) {
+  const Road& r = road(layout, n);
+  Store& store = filled<Store>(r);
+  for (auto _ : state)
+    for (const auto& [s, j] : r.shuffled) benchmark::DoNotOptimize(store.read(r.streams[s], r.streams[s].results[j]));
+  set_ops(state, n);
+}
+
 template <class Store>
 void walk(benchmark::State& state, Layout layout, size_t n) {
   const Road& r = road(layout, n);
@@ -229,7 +239,7 @@ template <class Store, bool kIndexed = true>
 void register_store_workloads(Layout layout, size_t n) {
   const char* l = layout_name(layout);
   const auto add = [&](const char* workload, void (*run)(benchmark::State&, Layout, size_t)) {
-    benchmark::RegisterBenchmark(name_of(workload, l, Store::kName, n).c_str(), run, layout, n)
+    return benchmark::RegisterBenchmark(name_of(workload, l, Store::kName, n).c_str(), run, layout, n)
         ->UseRealTime()
         ->Unit(benchmark::kMicrosecond);
   };
@@ -237,9 +247,12 @@ void register_store_workloads(Layout layout, size_t n) {
   if constexpr (kIndexed) {
     add("upsert", upsert<Store>);
     add("lookup", look_up<Store>);
+    add("lookup_read", look_up_and_read<Store>);
     add("walk", walk<Store>);
     add("enumerate", enumerate<Store>);
-    add("delete", remove<Store>);
+    // Each iteration fills a store afresh, untimed and some 30 times longer than
+    // the deletes it times: a short timed total keeps the run to minutes.
+    add("delete", remove<Store>)->MinTime(0.05);
   }
 }
 

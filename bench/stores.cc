@@ -16,6 +16,11 @@ const void* Library::look_up(const StreamInput& stream, const ResultInput& resul
   return static_cast<MapperStream*>(found.get())->Item(result.key).get();
 }
 
+size_t Library::read(const StreamInput& stream, const ResultInput& result) {
+  const ObjectRef found = streams_->Item(stream.id_key);
+  return static_cast<MapperStream*>(found.get())->Item(result.key)->Value().size();
+}
+
 MapperStream& Library::stream_at(size_t stream) {
   const ObjectRef found = streams_->Item(Variant(static_cast<int32_t>(stream + 1)));
   return *static_cast<MapperStream*>(found.get());  // the list keeps it alive

@@ -29,6 +29,7 @@ class Library {
   static constexpr const char* kName = "ours";
   void report(const Road& road);
   const void* look_up(const StreamInput& stream, const ResultInput& result);
+  size_t read(const StreamInput& stream, const ResultInput& result);  // look_up, then read Value
   size_t walk();       // Item(i) of every stream and every result, reading Value
   size_t enumerate();  // the same through NewEnum
   int32_t count(size_t stream);
@@ -67,6 +68,9 @@ class IndexedVectors {
  public:
   void report(const Road& road);
   const void* look_up(const StreamInput& stream, const ResultInput& result);
+  size_t read(const StreamInput& stream, const ResultInput& result) {
+    return Text(static_cast<const PlainResult*>(look_up(stream, result))->value).size();
+  }
   size_t walk();
   size_t enumerate();
   int32_t count(size_t stream) { return static_cast<int32_t>(streams_.items[stream].results.items.size()); }
@@ -125,6 +129,9 @@ class BaselineMultiIndex {
   static constexpr const char* kName = "B_boost_multi_index";
   void report(const Road& road);
   const void* look_up(const StreamInput& stream, const ResultInput& result);
+  size_t read(const StreamInput& stream, const ResultInput& result) {
+    return Text(static_cast<const PlainResult*>(look_up(stream, result))->value).size();
+  }
   size_t walk();
   size_t enumerate();
   int32_t count(size_t stream) { return static_cast<int32_t>(streams_[stream].item.results.size()); }

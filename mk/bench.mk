@@ -3,6 +3,8 @@
 # them and runs each once at the smallest N, so they cannot rot.
 BENCH_BUILD = $(BUILD)/benchmarks
 BENCH_PACKAGES = libbenchmark-dev libboost-dev libabsl-dev python3
+# e.g. BENCH_FLAGS=--benchmark_repetitions=3 (the table keeps the fastest run)
+BENCH_FLAGS ?=
 TEST_PACKAGES += $(BENCH_PACKAGES)
 EXTRA_TESTS += test-bench
 
@@ -14,7 +16,7 @@ bench-build: test-deps
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target tqmapper_bench
 
 bench: bench-build
-	bench/compare --binary $(BENCH_BUILD)/bench/tqmapper_bench
+	bench/compare --binary $(BENCH_BUILD)/bench/tqmapper_bench $(BENCH_FLAGS)
 
 test-bench: bench-build
 	bench/compare --binary $(BENCH_BUILD)/bench/tqmapper_bench --benchmark_filter=/1000/ --benchmark_min_time=0.001 >/dev/null
