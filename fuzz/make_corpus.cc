@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "binding/library.h"
 #include "binding/member_table.h"
@@ -130,6 +131,15 @@ class Program {
     operation(kCallByName);
     w_.u8(static_cast<unsigned>(target)).u8(member_index(class_name, member, kind)).u8(form).u8(0x5A);
     return finish_call(kind, args, result_slot);
+  }
+  Program& call_list(int target, const char* class_name, const char* member, uint16_t kind, const std::vector<V>& args,
+                     int result_slot) {
+    operation(kCallById);
+    w_.u8(static_cast<unsigned>(target)).u8(member_index(class_name, member, kind)).u8(kMemberDispid);
+    w_.u8(kind_choice(kind) + 1).u8(static_cast<unsigned>(args.size()));
+    for (const V& a : args) append(a);
+    w_.u8(static_cast<unsigned>(result_slot));
+    return *this;
   }
   Program& call_by_id(int target, const char* class_name, const char* member, uint16_t kind,
                       std::initializer_list<V> args, int result_slot) {
@@ -380,6 +390,39 @@ int main(int argc, char** argv) {
       .call(0, "MapperStream", "Add", M, {by_ref_to_itself(), by_ref_slot(0)}, 1)
       .call(5, "MapperStream", "Count", M, {}, 1)
       .write(dir, "refusals_and_dispatch_failures");
+
+  // Every member of every creatable class once, with arguments of its types.
+  const char* const groups[][7] = {
+      {"MapperResult", "MapperComponent", "MapperComponents", "MapperStream", "MapperStreams", nullptr},
+      {"MapperBlock", "MapperBlocks", "MapperPort", "MapperConnectivity", "MapperPoint", nullptr},
+      {"MapperFlowsheets", "MapperSheetConnection", "MapperSheetConnections", "MapperBlockGraphic",
+       "MapperStreamGraphic", nullptr},
+  };
+  const char* const group_files[] = {"every_member_results", "every_member_blocks_topology",
+                                     "every_member_flowsheets_graphics"};
+  for (int g = 0; g < 3; ++g) {
+    Program every;
+    for (int c = 0; groups[g][c]; ++c) {
+      const char* name = groups[g][c];
+      every.create(name, kAsNamed, c);
+      const auto& members = table(name).members;
+      for (const auto& m : members) {
+        std::vector<V> args;
+        for (const auto& p : m.params) {
+          switch (p.type) {
+            case tqmapper::binding::Type::Int16:
+            case tqmapper::binding::Type::Int32: args.push_back(i32(1)); break;
+            case tqmapper::binding::Type::Float32:
+            case tqmapper::binding::Type::Float64: args.push_back(f64(1.5)); break;
+            case tqmapper::binding::Type::Bool16: args.push_back(b16(-1)); break;
+            default: args.push_back(text(u"A")); break;
+          }
+        }
+        every.call_list(c, name, m.name, m.kind, args, 11);
+      }
+    }
+    every.write(dir, group_files[g]);
+  }
 
   // Containers at a size: long keys added and removed until their store compacts.
   const std::u16string long_key(300, u'x');
