@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "dwsim/read_simulation.h"
 #include "dwsim/test_support.h"
+#include "reader/for_each_element.h"
 #include "topology/connectivity.h"
 
 namespace tqmapper::dwsim {
@@ -17,21 +18,10 @@ namespace {
 std::string s(const Text& t) { return utf8_from_text(t); }
 Text t(const std::string& utf8) { return text_from_utf8(utf8); }
 
-template <class List, class T, class Each>
-void for_each(const ObjectRef& list, Each each) {
-  auto* known = dynamic_cast<List*>(list.get());
-  if (!known) return;
-  auto cursor = known->NewEnum();
-  for (Variant v; cursor->next(v);) {
-    const ObjectRef element = to_object(v);
-    if (auto* item = dynamic_cast<T*>(element.get())) each(*item);
-  }
-}
-
 // The result filed under `name` (and component) in a results collection.
 Ref<MapperResult> result(const ObjectRef& results, const std::string& name, const std::string& component = "") {
   Ref<MapperResult> found;
-  for_each<Collection, MapperResult>(results, [&](MapperResult& r) {
+  for_each_element<Collection, MapperResult>(results, [&](MapperResult& r) {
     if (!found && s(r.Name()) == name && s(r.ComponentID()) == component) found = ref_cast<MapperResult>(ObjectRef(&r));
   });
   return found;
@@ -72,7 +62,7 @@ TEST_F(SampleReader, GivesTheRunItsComponentsStreamsAndBlocks) {
 
 TEST_F(SampleReader, ReportsTheDrumsErrorAndThatItIsNotCalculated) {
   std::set<std::string> errors;
-  for_each<MapperBlocks, MapperBlock>(reader_->BlockIDs(), [&](MapperBlock& block) {
+  for_each_element<MapperBlocks, MapperBlock>(reader_->BlockIDs(), [&](MapperBlock& block) {
     if (s(block.ID()) != "V-101") return;
     const Variant keys = block.Errors()->Keys();
     for (const Variant& key : *keys.if_array()) errors.insert(s(to_text(key)));
@@ -130,7 +120,7 @@ TEST(DwsimReaderCases, WalkEveryStreamAndBlock) {
     ASSERT_TRUE(reader->OpenResultsFile(path, u"") == kTrue16) << s(reader->LastError());
     ASSERT_EQ(reader->OpenGraphicsFile(path), 1);
     size_t streams = 0;
-    for_each<MapperStreams, MapperStream>(reader->StreamIDs(), [&](MapperStream& stream) {
+    for_each_element<MapperStreams, MapperStream>(reader->StreamIDs(), [&](MapperStream& stream) {
       ++streams;
       EXPECT_TRUE(reader->StreamResults(stream.ID())) << name;
       auto graphic = reader->StreamGraphic(stream.ID(), DwsimReader::kFlowsheet);
@@ -139,7 +129,7 @@ TEST(DwsimReaderCases, WalkEveryStreamAndBlock) {
     });
     EXPECT_EQ(streams, model.streams.size()) << name;
     size_t blocks = 0;
-    for_each<MapperBlocks, MapperBlock>(reader->BlockIDs(), [&](MapperBlock& block) {
+    for_each_element<MapperBlocks, MapperBlock>(reader->BlockIDs(), [&](MapperBlock& block) {
       const UnitOperation* unit = nullptr;
       for (const auto& candidate : model.unit_operations)
         if (candidate.tag == s(block.ID())) unit = &candidate;

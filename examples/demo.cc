@@ -8,6 +8,7 @@
 #include <string>
 #include <tuple>
 
+#include "reader/for_each_element.h"
 #include "reader/itqmapper_reader.h"
 #include "results/block.h"
 #include "results/component.h"
@@ -184,21 +185,8 @@ class DemoReader final : public ITQMapperReader {
 
 std::string s(const Text& t) { return utf8_from_text(t); }
 
-// Calls `each` with every element of the class T in a list of the class List;
-// a list the reader did not give (none) yields nothing.
-template <class List, class T, class Each>
-void for_each(const ObjectRef& list, Each each) {
-  auto* known = dynamic_cast<List*>(list.get());
-  if (!known) return;
-  auto cursor = known->NewEnum();
-  for (Variant v; cursor->next(v);) {
-    const ObjectRef element = to_object(v);
-    if (auto* t = dynamic_cast<T*>(element.get())) each(*t);
-  }
-}
-
 void print_results(const char* owner, const ObjectRef& results) {
-  for_each<Collection, MapperResult>(results, [&](MapperResult& r) {
+  for_each_element<Collection, MapperResult>(results, [&](MapperResult& r) {
     std::printf("  %-8s %-10s %-6s %10s %s\n", owner, s(r.Name()).c_str(), s(r.ComponentID()).c_str(),
                 s(r.Value()).c_str(), s(r.Unit()).c_str());
   });
@@ -210,18 +198,18 @@ void report(ITQMapperReader& reader) {
               s(reader.RunDescription()).c_str(), reader.ScaleFactor());
 
   std::printf("\nComponents\n  %-8s %-10s %-6s %10s %s\n", "ID", "Result", "Comp", "Value", "Unit");
-  for_each<MapperComponents, MapperComponent>(reader.ComponentIDs(), [&](MapperComponent& c) {
+  for_each_element<MapperComponents, MapperComponent>(reader.ComponentIDs(), [&](MapperComponent& c) {
     std::printf("  %-8s (%s)\n", s(c.ID()).c_str(), s(c.Alias()).c_str());
     print_results("", reader.ComponentResults(c.ID()));
   });
 
   std::printf("\nStreams\n  %-8s %-10s %-6s %10s %s\n", "ID", "Result", "Comp", "Value", "Unit");
-  for_each<MapperStreams, MapperStream>(reader.StreamIDs(), [&](MapperStream& st) {
+  for_each_element<MapperStreams, MapperStream>(reader.StreamIDs(), [&](MapperStream& st) {
     print_results(s(st.ID()).c_str(), reader.StreamResults(st.ID()));
   });
 
   std::printf("\nBlocks\n  %-8s %-10s %-6s %10s %s\n", "ID", "Result", "Comp", "Value", "Unit");
-  for_each<MapperBlocks, MapperBlock>(reader.BlockIDs(), [&](MapperBlock& b) {
+  for_each_element<MapperBlocks, MapperBlock>(reader.BlockIDs(), [&](MapperBlock& b) {
     print_results(s(b.ID()).c_str(), reader.BlockResults(b.ID(), b.SubID(), b.BlockType()));
     auto errors = b.Errors();
     const Variant keys = errors->Keys();
@@ -230,7 +218,7 @@ void report(ITQMapperReader& reader) {
   });
 
   std::printf("\nSheet connections\n");
-  for_each<MapperSheetConnections, MapperSheetConnection>(reader.SheetConnections(), [&](MapperSheetConnection& c) {
+  for_each_element<MapperSheetConnections, MapperSheetConnection>(reader.SheetConnections(), [&](MapperSheetConnection& c) {
     std::printf("  %s -> %s (direction %d)\n", s(c.StreamID1()).c_str(), s(c.StreamID2()).c_str(), c.Direction());
   });
 
@@ -239,22 +227,22 @@ void report(ITQMapperReader& reader) {
   for (int32_t i = 1; sheets && i <= sheets->Count(); ++i) {
     const Text sheet = sheets->Item(Variant(i));
     std::printf("\nFlowsheet %s\n", s(sheet).c_str());
-    for_each<MapperBlocks, MapperBlock>(reader.BlockIDs(), [&](MapperBlock& b) {
+    for_each_element<MapperBlocks, MapperBlock>(reader.BlockIDs(), [&](MapperBlock& b) {
       auto g = reader.BlockGraphic(b.ID(), b.BlockType(), sheet);
       if (!g) return;  // not on this flowsheet
       std::printf("  block %-6s #%d %-7s at (%g, %g) scale %g rotate %g%s\n", s(g->Name()).c_str(), g->OID(),
                   s(g->Symbol()).c_str(), g->X(), g->Y(), g->ScaleFactor(), g->Rotate(),
                   g->Reflect() ? " mirrored" : "");
-      for_each<MapperConnectivity, MapperPort>(reader.Connectivity(b.ID(), b.BlockType(), sheet), [&](MapperPort& p) {
+      for_each_element<MapperConnectivity, MapperPort>(reader.Connectivity(b.ID(), b.BlockType(), sheet), [&](MapperPort& p) {
         std::printf("    port %-7s %-3s %-6s (%s)\n", s(p.PortName()).c_str(), p.DirectIn() ? "in" : "out",
                     s(p.StreamName()).c_str(), s(p.StreamType()).c_str());
       });
     });
-    for_each<MapperStreams, MapperStream>(reader.StreamIDs(), [&](MapperStream& st) {
+    for_each_element<MapperStreams, MapperStream>(reader.StreamIDs(), [&](MapperStream& st) {
       auto g = reader.StreamGraphic(st.ID(), sheet);
       if (!g) return;
       std::printf("  stream %-6s #%d label (%g, %g) path", s(g->Name()).c_str(), g->OID(), g->LabelX(), g->LabelY());
-      for_each<MapperStreamGraphic, MapperPoint>(g, [](MapperPoint& p) { std::printf(" (%g, %g)", p.X(), p.Y()); });
+      for_each_element<MapperStreamGraphic, MapperPoint>(g, [](MapperPoint& p) { std::printf(" (%g, %g)", p.X(), p.Y()); });
       std::printf("\n");
     });
   }

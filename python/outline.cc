@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/collection.h"
+#include "reader/for_each_element.h"
 #include "results/block.h"
 #include "results/component.h"
 #include "results/stream.h"
@@ -21,21 +22,8 @@ std::string number(double v) {
   return buffer;
 }
 
-// Calls `each` with every element of the class T in a list of the class List;
-// a list the reader did not give (none, or of another class) yields nothing.
-template <class List, class T, class Each>
-void for_each(const ObjectRef& list, Each each) {
-  auto* known = dynamic_cast<List*>(list.get());
-  if (!known) return;
-  auto cursor = known->NewEnum();
-  for (Variant v; cursor->next(v);) {
-    const ObjectRef element = to_object(v);
-    if (auto* t = dynamic_cast<T*>(element.get())) each(*t);
-  }
-}
-
 void results(std::string& out, const std::string& owner, const ObjectRef& list) {
-  for_each<Collection, MapperResult>(list, [&](MapperResult& r) {
+  for_each_element<Collection, MapperResult>(list, [&](MapperResult& r) {
     out += "  " + owner + " " + u8(r.Name()) + (r.ComponentID().empty() ? "" : "[" + u8(r.ComponentID()) + "]") +
            " = " + u8(r.Value()) + (r.Unit().empty() ? "" : " " + u8(r.Unit())) + "\n";
   });
@@ -48,15 +36,15 @@ std::string outline(ITQMapperReader& reader, const Text& results_file, const Tex
   if (!reader.OpenResultsFile(results_file, Text())) return "results file not opened\n";
   out += "run " + u8(reader.RunName()) + " of " + u8(reader.RunDate()) + ": " + u8(reader.RunDescription()) +
          " (scale " + number(reader.ScaleFactor()) + ")\n";
-  for_each<MapperComponents, MapperComponent>(reader.ComponentIDs(), [&](MapperComponent& c) {
+  for_each_element<MapperComponents, MapperComponent>(reader.ComponentIDs(), [&](MapperComponent& c) {
     out += "component " + u8(c.ID()) + " (" + u8(c.Alias()) + ")\n";
     results(out, u8(c.ID()), reader.ComponentResults(c.ID()));
   });
-  for_each<MapperStreams, MapperStream>(reader.StreamIDs(), [&](MapperStream& s) {
+  for_each_element<MapperStreams, MapperStream>(reader.StreamIDs(), [&](MapperStream& s) {
     out += "stream " + u8(s.ID()) + "\n";
     results(out, u8(s.ID()), reader.StreamResults(s.ID()));
   });
-  for_each<MapperBlocks, MapperBlock>(reader.BlockIDs(), [&](MapperBlock& b) {
+  for_each_element<MapperBlocks, MapperBlock>(reader.BlockIDs(), [&](MapperBlock& b) {
     out += "block " + u8(b.ID()) + " (" + u8(b.BlockType()) + ")\n";
     results(out, u8(b.ID()), reader.BlockResults(b.ID(), b.SubID(), b.BlockType()));
     const Ref<Dictionary> errors = b.Errors();
@@ -65,7 +53,7 @@ std::string outline(ITQMapperReader& reader, const Text& results_file, const Tex
       out += "  " + u8(b.ID()) + " error x" + std::to_string(to_int32(errors->Item(text))) + ": " + u8(to_text(text)) +
              "\n";
   });
-  for_each<MapperSheetConnections, MapperSheetConnection>(reader.SheetConnections(), [&](MapperSheetConnection& c) {
+  for_each_element<MapperSheetConnections, MapperSheetConnection>(reader.SheetConnections(), [&](MapperSheetConnection& c) {
     out += "connection " + u8(c.StreamID1()) + " -> " + u8(c.StreamID2()) + " direction " +
            std::to_string(c.Direction()) + "\n";
   });
@@ -75,19 +63,19 @@ std::string outline(ITQMapperReader& reader, const Text& results_file, const Tex
       for (int32_t i = 1; i <= sheets->Count(); ++i) {
         const Text sheet = sheets->Item(Variant(i));
         out += "flowsheet " + u8(sheet) + "\n";
-        for_each<MapperBlocks, MapperBlock>(reader.BlockIDs(), [&](MapperBlock& b) {
+        for_each_element<MapperBlocks, MapperBlock>(reader.BlockIDs(), [&](MapperBlock& b) {
           const Ref<MapperBlockGraphic> g = reader.BlockGraphic(b.ID(), b.BlockType(), sheet);
           if (!g) return;  // not on this flowsheet
           out += "  block " + u8(g->Name()) + " at (" + number(g->X()) + ", " + number(g->Y()) + ")\n";
-          for_each<MapperConnectivity, MapperPort>(reader.Connectivity(b.ID(), b.BlockType(), sheet), [&](MapperPort& p) {
+          for_each_element<MapperConnectivity, MapperPort>(reader.Connectivity(b.ID(), b.BlockType(), sheet), [&](MapperPort& p) {
             out += "    port " + u8(p.PortName()) + (p.DirectIn() ? " in " : " out ") + u8(p.StreamName()) + "\n";
           });
         });
-        for_each<MapperStreams, MapperStream>(reader.StreamIDs(), [&](MapperStream& s) {
+        for_each_element<MapperStreams, MapperStream>(reader.StreamIDs(), [&](MapperStream& s) {
           const Ref<MapperStreamGraphic> g = reader.StreamGraphic(s.ID(), sheet);
           if (!g) return;
           out += "  stream " + u8(g->Name()) + " path";
-          for_each<MapperStreamGraphic, MapperPoint>(
+          for_each_element<MapperStreamGraphic, MapperPoint>(
               g, [&](MapperPoint& p) { out += " (" + number(p.X()) + ", " + number(p.Y()) + ")"; });
           out += "\n";
         });

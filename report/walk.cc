@@ -4,6 +4,7 @@
 
 #include "core/dictionary.h"
 #include "core/text.h"
+#include "reader/for_each_element.h"
 #include "results/block.h"
 #include "results/component.h"
 #include "results/stream.h"
@@ -17,19 +18,6 @@ namespace {
 std::string u8(const Text& text) { return utf8_from_text(text); }
 Text u16(const std::string& text) { return text_from_utf8(text); }
 
-// Calls `each` with every element of class T in a list of class List; a list
-// the reader did not give, or of another class, yields nothing.
-template <class List, class T, class Each>
-void for_each(const ObjectRef& list, Each each) {
-  auto* known = dynamic_cast<List*>(list.get());
-  if (known == nullptr) return;
-  auto cursor = known->NewEnum();
-  for (Variant element; cursor->next(element);) {
-    const ObjectRef object = to_object(element);
-    if (auto* item = dynamic_cast<T*>(object.get())) each(*item);
-  }
-}
-
 // A reader may hand out results as the collection itself or as the item that holds it.
 std::vector<ResultValue> results_of(const ObjectRef& answer) {
   ObjectRef collection = answer;
@@ -37,7 +25,7 @@ std::vector<ResultValue> results_of(const ObjectRef& answer) {
   else if (auto* block = dynamic_cast<MapperBlock*>(answer.get())) collection = block->Results();
   else if (auto* component = dynamic_cast<MapperComponent*>(answer.get())) collection = component->Results();
   std::vector<ResultValue> results;
-  for_each<Collection, MapperResult>(collection, [&](MapperResult& result) {
+  for_each_element<Collection, MapperResult>(collection, [&](MapperResult& result) {
     results.push_back({u8(result.Name()), u8(result.Value()), u8(result.Unit()), u8(result.ComponentID())});
   });
   return results;
@@ -69,7 +57,7 @@ BlockPlacement placement_of(MapperBlockGraphic& graphic) {
 
 StreamDrawing drawing_of(MapperStreamGraphic& graphic) {
   StreamDrawing drawing{graphic.OID(), u8(graphic.Name()), {}, point(graphic.LabelX(), graphic.LabelY())};
-  for_each<MapperStreamGraphic, MapperPoint>(ObjectRef(&graphic),
+  for_each_element<MapperStreamGraphic, MapperPoint>(ObjectRef(&graphic),
                                              [&](MapperPoint& p) { drawing.path.push_back(point(p.X(), p.Y())); });
   return drawing;
 }
@@ -108,10 +96,10 @@ WalkedRun walk_run(ITQMapperReader& reader, const std::string& file, const Progr
   };
   std::vector<Text> component_ids, stream_ids;
   std::vector<BlockKey> block_keys;
-  for_each<MapperComponents, MapperComponent>(component_list, [&](MapperComponent& c) { component_ids.push_back(c.ID()); });
-  for_each<MapperStreams, MapperStream>(stream_list, [&](MapperStream& s) { stream_ids.push_back(s.ID()); });
+  for_each_element<MapperComponents, MapperComponent>(component_list, [&](MapperComponent& c) { component_ids.push_back(c.ID()); });
+  for_each_element<MapperStreams, MapperStream>(stream_list, [&](MapperStream& s) { stream_ids.push_back(s.ID()); });
   std::vector<Ref<MapperBlock>> blocks;
-  for_each<MapperBlocks, MapperBlock>(block_list, [&](MapperBlock& b) {
+  for_each_element<MapperBlocks, MapperBlock>(block_list, [&](MapperBlock& b) {
     block_keys.push_back({b.ID(), b.SubID(), b.BlockType()});
     blocks.push_back(ref_cast<MapperBlock>(ObjectRef(&b)));
   });
@@ -134,11 +122,11 @@ WalkedRun walk_run(ITQMapperReader& reader, const std::string& file, const Progr
     if (progress) progress(what, done, total);
   };
 
-  for_each<MapperComponents, MapperComponent>(component_list, [&](MapperComponent& c) {
+  for_each_element<MapperComponents, MapperComponent>(component_list, [&](MapperComponent& c) {
     run.components.push_back({u8(c.ID()), u8(c.Alias()), results_of(reader.ComponentResults(c.ID()))});
     step("components");
   });
-  for_each<MapperStreams, MapperStream>(stream_list, [&](MapperStream& s) {
+  for_each_element<MapperStreams, MapperStream>(stream_list, [&](MapperStream& s) {
     run.streams.push_back({u8(s.ID()), u8(s.DisplayName()), results_of(reader.StreamResults(s.ID()))});
     step("streams");
   });
@@ -148,7 +136,7 @@ WalkedRun walk_run(ITQMapperReader& reader, const std::string& file, const Progr
                           results_of(reader.BlockResults(b.ID(), b.SubID(), b.BlockType())), tally_of(b)});
     step("blocks");
   }
-  for_each<MapperSheetConnections, MapperSheetConnection>(reader.SheetConnections(), [&](MapperSheetConnection& c) {
+  for_each_element<MapperSheetConnections, MapperSheetConnection>(reader.SheetConnections(), [&](MapperSheetConnection& c) {
     run.sheet_connections.push_back({u8(c.StreamID1()), u8(c.StreamID2()), c.Direction()});
   });
 
@@ -168,7 +156,7 @@ WalkedRun walk_run(ITQMapperReader& reader, const std::string& file, const Progr
         const ObjectRef ports = reader.Connectivity(key.id, key.type, sheet_name);
         if (auto* connectivity = dynamic_cast<MapperConnectivity*>(ports.get())) {
           on_sheet.connectivity_oid = connectivity->OID();
-          for_each<MapperConnectivity, MapperPort>(ports, [&](MapperPort& p) {
+          for_each_element<MapperConnectivity, MapperPort>(ports, [&](MapperPort& p) {
             on_sheet.ports.push_back({u8(p.PortName()), u8(p.StreamName()), u8(p.StreamType()), p.DirectIn() != kFalse16});
           });
         }
