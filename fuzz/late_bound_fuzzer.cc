@@ -81,9 +81,11 @@ class FuzzClient final : public Object {
   FuzzClient() { live_clients().push_back(this); }
   ~FuzzClient() override {
     if (release_target && !client_code_off) {
-      ++client_calls;
-      VariantArray args = release_args;
-      binding::call(release_target, release_dispid, release_kind, args);
+      for (int i = 0; i < release_times; ++i) {
+        ++client_calls;
+        VariantArray args = release_args;
+        binding::call(release_target, release_dispid, release_kind, args);
+      }
     }
     auto& all = live_clients();
     all.erase(std::find(all.begin(), all.end(), this));
@@ -105,6 +107,7 @@ class FuzzClient final : public Object {
   int32_t release_dispid = 0;
   uint16_t release_kind = 0;
   VariantArray release_args;
+  int release_times = 1;
 };
 
 // A reader of the client's: the reader class cannot be created, only derived from.
@@ -799,7 +802,17 @@ void check_success(Run& run, const ObjectRef& target, const Member& m, const Var
   (void)run;
 }
 
-void call_step(Reader& in, Run& run, bool by_name, int repeats = 1) {
+// A cursor a C++ loop walks while the calls run: one step of it before each
+// call, into the one variable the loop keeps.
+struct Walk {
+  Enumerator* cursor = nullptr;
+  Variant* element = nullptr;
+  void step() const {
+    if (cursor && cursor->next(*element)) touch(*element);
+  }
+};
+
+void call_step(Reader& in, Run& run, bool by_name, int repeats = 1, Walk walk = {}) {
   const ObjectRef target = object_named(run, in.u8());
   const ClassTable* table = target ? binding::table_of(*target) : nullptr;
   const uint8_t chosen = in.u8();
@@ -839,6 +852,7 @@ void call_step(Reader& in, Run& run, bool by_name, int repeats = 1) {
   // Repeated, each time with the count appended to the texts: containers grow
   // (or shrink) to sizes a single step never reaches. Only the last call is checked in full.
   for (int i = 1; i < repeats; ++i) {
+    walk.step();
     VariantArray numbered = args;
     for (Variant& arg : numbered)
       if (const Text* t = arg.if_text(); t && !arg.is_by_ref()) arg = Variant(*t + text_from_utf8(std::to_string(i)));
@@ -846,6 +860,7 @@ void call_step(Reader& in, Run& run, bool by_name, int repeats = 1) {
     FUZZ_CHECK(known_status(r.status), "repeated call status " + hex(r.status));
     if (const Member* m = member_called(target, dispid, kind); m && r.ok()) check_result_type(*m, r.value);
   }
+  walk.step();
   note_keys_of(run, args);
   const Member* called = member_called(target, dispid, kind);
 
@@ -909,6 +924,13 @@ void call_step(Reader& in, Run& run, bool by_name, int repeats = 1) {
   }
 }
 
+void walk_step(Reader& in, Run& run) {
+  const ObjectRef cursor = object_named(run, in.u8());
+  const int repeats = 1 + in.u8() % 16;
+  Variant element;  // kept from step to step, as a C++ loop keeps it
+  call_step(in, run, in.u8() % 2 == 1, repeats, Walk{as<Enumerator>(cursor), &element});
+}
+
 void make_step(Reader& in, Run& run) {
   const uint8_t made = in.u8() % kMadeCount;
   Variant& slot = run.slots[in.u8() % kSlots];
@@ -929,6 +951,7 @@ void make_step(Reader& in, Run& run) {
       std::deque<Variant> unused;
       for (int n = in.u8() % (kMaxArgs + 1); n > 0; --n)
         client->release_args.push_back(read_value(in, run, unused, 0, false));
+      client->release_times = 1 + in.u8() % 8;
       note_keys_of(run, client->release_args);
       object = client;
       break;
@@ -1015,6 +1038,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           call_step(in, run, in.u8() % 2 == 1, repeats);
           break;
         }
+        case kWalk: walk_step(in, run); break;
         case kCopy: {
           const tqmapper::Variant value = run.slots[in.u8() % kSlots];
           tqmapper::Variant& to = run.slots[in.u8() % kSlots];

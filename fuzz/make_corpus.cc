@@ -117,12 +117,13 @@ class Program {
     w_.u8(kMake).u8(made).u8(static_cast<unsigned>(slot));
     return *this;
   }
-  // A client object that calls `member` of the object in `target` when released.
+  // A client object that calls `member` of the object in `target` `times` times when released.
   Program& make_calling_client(int slot, int target, const char* class_name, const char* member, uint16_t kind,
-                               std::initializer_list<V> args) {
+                               std::initializer_list<V> args, int times = 1) {
     w_.u8(kMake).u8(kMakeClientCallingOnRelease).u8(static_cast<unsigned>(slot)).u8(static_cast<unsigned>(target));
     w_.u8(member_index(class_name, member, kind)).u8(kind_choice(kind)).u8(static_cast<unsigned>(args.size()));
     for (const V& a : args) append(a);
+    w_.u8(static_cast<unsigned>(times - 1));
     return *this;
   }
   // A call by name, spelled as in `form`, of the object in `target` (of class `class_name`).
@@ -153,6 +154,12 @@ class Program {
   }
   // The next call made `times` times, its texts numbered after the first.
   Program& repeat(int times) {
+    repeats_ = times;
+    return *this;
+  }
+  // The next call made `times` times, the cursor in `cursor` stepping before each.
+  Program& walk(int cursor, int times) {
+    walk_cursor_ = cursor;
     repeats_ = times;
     return *this;
   }
@@ -187,12 +194,16 @@ class Program {
 
  private:
   void operation(Op call) {
-    if (repeats_ < 2) {
-      w_.u8(call);
-    } else {
+    if (walk_cursor_ >= 0) {
+      w_.u8(kWalk).u8(static_cast<unsigned>(walk_cursor_)).u8(static_cast<unsigned>(repeats_ - 1));
+      w_.u8(call == kCallByName ? 1 : 0);
+    } else if (repeats_ >= 2) {
       w_.u8(kRepeat).u8(static_cast<unsigned>(repeats_ - 2)).u8(call == kCallByName ? 1 : 0);
+    } else {
+      w_.u8(call);
     }
     repeats_ = 0;
+    walk_cursor_ = -1;
   }
   void append(const V& v) {
     for (char c : v.bytes) w_.u8(static_cast<unsigned char>(c));
@@ -205,6 +216,7 @@ class Program {
   }
   Writer w_;
   int repeats_ = 0;
+  int walk_cursor_ = -1;
 };
 
 constexpr uint16_t M = binding::kMethod, G = binding::kPropertyGet, P = binding::kPropertyPut;
@@ -442,6 +454,22 @@ int main(int argc, char** argv) {
       .repeat(64)
       .call(4, "MapperConnectivity", "Add", M, {text(u"F"), text(u"T"), b16(-1)}, 5)
       .write(dir, "containers_at_size");
+
+  // A C++ loop's cursor steps while the list loses the element its variable
+  // holds, whose release runs a client's call that changes the list.
+  Program()
+      .make(kMakeCollection, 0)
+      .make_calling_client(1, 0, "Collection", "Add", M, {i32(7), missing(), i32(1)}, 8)
+      .call(0, "Collection", "Add", M, {array({object(1)})}, 2)
+      .drop(1)
+      .call(0, "Collection", "Add", M, {text(u"x")}, 2)
+      .make(kMakeDictionary, 3)
+      .call(0, "Collection", "Add", M, {object(3)}, 2)
+      .drop(3)
+      .call(0, "Collection", "_NewEnum", M, {}, 4)
+      .walk(4, 3)
+      .call(0, "Collection", "Remove", M, {i32(1)}, 5)
+      .write(dir, "cursor_walk_with_client_code");
 
   // A reader that overrides nothing answers every member with its default.
   Program()

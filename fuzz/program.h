@@ -5,7 +5,7 @@
 //
 // A program is a list of steps, each an operation byte and its operands:
 //   kCreate        class u8, spelling u8, slot u8
-//   kMake          made u8, slot u8 [, target u8, member u8, kind u8, argc u8, values...]
+//   kMake          made u8, slot u8 [, target u8, member u8, kind u8, argc u8, values..., times u8]
 // Operation bytes are taken modulo kOpCount + 8; those past kOpCount repeat
 // calls (most), kMake, kDrop and kCreate. A slot byte that names an object
 // takes the next slot holding one when its own holds none.
@@ -17,6 +17,8 @@
 //   kCopy          from slot u8, to slot u8
 //   kRepeat        times u8 (2 + times % 63), by name u8 (odd), then a call as above without its operation byte;
 //                  each call after the first appends its number to the texts among the arguments
+//   kWalk          cursor slot u8, times u8 (1 + times % 16), by name u8 (odd), then a call as kRepeat's;
+//                  before each call the cursor steps once (Enumerator::next) into one kept variable
 // A value is a tag u8 and its payload (see ValueTag).
 
 #include <cstddef>
@@ -31,7 +33,19 @@ constexpr int kSlots = 12;
 constexpr size_t kMaxSteps = 64;
 constexpr int kMaxArgs = 6;
 
-enum Op : uint8_t { kCreate, kMake, kCallById, kCallByName, kDrop, kHold, kFailCreations, kCopy, kRepeat, kOpCount };
+enum Op : uint8_t {
+  kCreate,
+  kMake,
+  kCallById,
+  kCallByName,
+  kDrop,
+  kHold,
+  kFailCreations,
+  kCopy,
+  kRepeat,
+  kWalk,
+  kOpCount
+};
 
 enum Made : uint8_t {
   kMakeCollection,
