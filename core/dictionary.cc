@@ -13,21 +13,48 @@ struct KeyForm {
   double number = 0;
   tqmapper::Text text;
   const tqmapper::Object* object = nullptr;
+  size_t hash = 0;  // kept, as the index rehashes every key it passes on a look-up
 
   friend bool operator==(const KeyForm& a, const KeyForm& b) noexcept {
-    return a.kind == b.kind && a.number == b.number && a.text == b.text && a.object == b.object;
+    return a.hash == b.hash && a.kind == b.kind && a.number == b.number && a.text == b.text &&
+           a.object == b.object;
+  }
+};
+
+// A key as it is looked up: views into the caller's Variant, so that a look-up
+// copies and folds no text (the stored form holds texts folded in text mode).
+struct KeyProbe {
+  KeyForm::Kind kind = KeyForm::Empty;
+  bool fold = false;  // text compare mode: the text is compared by its folded form
+  double number = 0;
+  TextView text;
+  const tqmapper::Object* object = nullptr;
+  size_t hash = 0;  // the hash of the stored form, as KeyForm::hash
+
+  void set_hash() noexcept {
+    switch (kind) {
+      case KeyForm::Number: hash = std::hash<double>()(number) ^ 0x9e3779b97f4a7c15ull; break;
+      case KeyForm::Text: hash = fold ? hash_ignoring_case(text) : hash_exact(text); break;
+      case KeyForm::Object: hash = std::hash<const void*>()(object); break;
+      default: hash = kind;
+    }
   }
 };
 
 struct KeyFormHash {
-  size_t operator()(const KeyForm& k) const noexcept {
-    switch (k.kind) {
-      case KeyForm::Number: return std::hash<double>()(k.number) ^ 0x9e3779b97f4a7c15ull;
-      case KeyForm::Text: return hash_exact(k.text);
-      case KeyForm::Object: return std::hash<const void*>()(k.object);
-      default: return k.kind;
-    }
+  using is_transparent = void;
+  size_t operator()(const KeyForm& k) const noexcept { return k.hash; }
+  size_t operator()(const KeyProbe& k) const noexcept { return k.hash; }
+};
+
+struct KeyFormEqual {
+  using is_transparent = void;
+  bool operator()(const KeyForm& a, const KeyForm& b) const noexcept { return a == b; }
+  bool operator()(const KeyForm& a, const KeyProbe& b) const noexcept {
+    return a.hash == b.hash && a.kind == b.kind && a.number == b.number && a.object == b.object &&
+           (b.fold ? equals_folded(a.text, b.text) : TextView(a.text) == b.text);
   }
+  bool operator()(const KeyProbe& a, const KeyForm& b) const noexcept { return (*this)(b, a); }
 };
 
 class ScriptingDictionary;
@@ -57,34 +84,36 @@ class KeySnapshotEnumerator final : public Enumerator {
 class ScriptingDictionary final : public Dictionary {
  public:
   void Add(const Variant& key, const Variant& item) override {
-    KeyForm form = form_of(key);
-    if (index_.count(form)) raise(ErrorNumber::KeyAlreadyAssociated);
-    insert(std::move(form), key.deref(), stored_value(item));
+    const KeyProbe probe = probe_of(key);
+    if (index_.count(probe)) raise(ErrorNumber::KeyAlreadyAssociated);
+    insert(probe, key.deref(), stored_value(item));
   }
   int32_t Count() override { return static_cast<int32_t>(pairs_.size()); }
-  Bool16 Exists(const Variant& key) override { return Bool16::of(index_.count(form_of(key)) != 0); }
+  Bool16 Exists(const Variant& key) override { return Bool16::of(index_.count(probe_of(key)) != 0); }
   Variant Item(const Variant& key) override {
-    KeyForm form = form_of(key);
-    auto found = index_.find(form);
+    const KeyProbe probe = probe_of(key);
+    auto found = index_.find(probe);
     if (found == index_.end()) {
-      insert(std::move(form), key.deref(), Variant());
+      insert(probe, key.deref(), Variant());
       return Variant();
     }
     return found->second->item;
   }
   void Item(const Variant& key, const Variant& item) override {
-    KeyForm form = form_of(key);
-    auto found = index_.find(form);
-    if (found == index_.end()) return insert(std::move(form), key.deref(), stored_value(item));
+    const KeyProbe probe = probe_of(key);
+    auto found = index_.find(probe);
+    if (found == index_.end()) return insert(probe, key.deref(), stored_value(item));
     // The old value goes only after the new one is in place (its release may run client code).
     Variant old = std::exchange(found->second->item, stored_value(item));
   }
   void Key(const Variant& key, const Variant& new_key) override {
-    KeyForm form = form_of(key), new_form = form_of(new_key);
-    auto found = index_.find(form);
+    const KeyProbe probe = probe_of(key), new_probe = probe_of(new_key);
+    auto found = index_.find(probe);
     if (found == index_.end()) raise(ErrorNumber::ElementNotFound);
-    if (index_.count(new_form)) raise(ErrorNumber::KeyAlreadyAssociated);
+    if (index_.count(new_probe)) raise(ErrorNumber::KeyAlreadyAssociated);
     const auto pair = found->second;
+    KeyForm new_form;
+    fill_form(new_form, new_probe);
     index_.emplace(std::move(new_form), pair);  // may throw: nothing changed yet
     index_.erase(found);
     Variant old = std::exchange(pair->key, new_key.deref());
@@ -102,11 +131,18 @@ class ScriptingDictionary final : public Dictionary {
     return Variant::array(std::move(items));
   }
   void Remove(const Variant& key) override {
-    auto found = index_.find(form_of(key));
+    auto found = index_.find(probe_of(key));
     if (found == index_.end()) raise(ErrorNumber::ElementNotFound);
+    const auto pair = found->second;
+    // The nodes are kept for the next insert (a tally removes and adds the same key
+    // on every report), a text key too, for its storage; objects go at the end, once
+    // the dictionary is whole again (their release may run client code).
+    spare_index_node_ = index_.extract(found);
+    Variant old_key = pair->key.if_object() ? std::exchange(pair->key, Variant()) : Variant();
+    Variant old_item = std::exchange(pair->item, Variant());
     std::list<Pair> removed;
-    removed.splice(removed.end(), pairs_, found->second);
-    index_.erase(found);
+    removed.splice(removed.end(), pairs_, pair);
+    if (spare_pairs_.empty()) spare_pairs_.swap(removed);
   }
   void RemoveAll() override {
     std::list<Pair> removed;
@@ -120,7 +156,7 @@ class ScriptingDictionary final : public Dictionary {
   }
   Ref<Enumerator> NewEnum() override { return make<KeySnapshotEnumerator>(Keys(), 0); }
   int32_t HashVal(const Variant& key) override {
-    return static_cast<int32_t>(KeyFormHash()(form_of(key)) % 1201);
+    return static_cast<int32_t>(KeyFormHash()(probe_of(key)) % 1201);
   }
 
  private:
@@ -128,20 +164,23 @@ class ScriptingDictionary final : public Dictionary {
     Variant key;
     Variant item;
   };
+  using Index = std::unordered_map<KeyForm, std::list<Pair>::iterator, KeyFormHash, KeyFormEqual>;
 
-  KeyForm form_of(const Variant& key) const {
+  // Valid while `key` is.
+  KeyProbe probe_of(const Variant& key) const {
     const Variant& v = key.deref();
-    KeyForm form;
+    KeyProbe probe;
     switch (v.type()) {
-      case VarType::Empty: form.kind = KeyForm::Empty; break;
-      case VarType::Null: form.kind = KeyForm::Null; break;
+      case VarType::Empty: probe.kind = KeyForm::Empty; break;
+      case VarType::Null: probe.kind = KeyForm::Null; break;
       case VarType::Text:
-        form.kind = KeyForm::Text;
-        form.text = mode_ == tqmapper::CompareMode::Binary ? *v.if_text() : fold_case(*v.if_text());
+        probe.kind = KeyForm::Text;
+        probe.fold = mode_ != tqmapper::CompareMode::Binary;
+        probe.text = *v.if_text();
         break;
       case VarType::Object:
-        form.kind = KeyForm::Object;
-        form.object = v.if_object()->get();
+        probe.kind = KeyForm::Object;
+        probe.object = v.if_object()->get();
         break;
       case VarType::Bool16:
       case VarType::Int16:
@@ -149,29 +188,62 @@ class ScriptingDictionary final : public Dictionary {
       case VarType::Float32:
       case VarType::Float64:
       case VarType::Date: {
-        form.kind = KeyForm::Number;
+        probe.kind = KeyForm::Number;
         const double d = to_float64(v);
         // One key for both zeros, and one for every NaN (marked by its text, as NaN
         // equals nothing), so that every key can be found again.
-        form.number = std::isnan(d) || d == 0 ? 0.0 : d;
-        if (std::isnan(d)) form.text = u"NaN";
+        probe.number = std::isnan(d) || d == 0 ? 0.0 : d;
+        if (std::isnan(d)) probe.text = u"NaN";
         break;
       }
       default: raise(ErrorNumber::InvalidProcedureCall);  // arrays and the missing marker
     }
-    return form;
+    probe.set_hash();
+    return probe;
   }
 
-  void insert(KeyForm form, const Variant& key, const Variant& item) {
+  // Overwrites `form` with the stored form of `probe`, reusing its text's storage.
+  static void fill_form(KeyForm& form, const KeyProbe& probe) {
+    form.kind = probe.kind;
+    form.number = probe.number;
+    form.object = probe.object;
+    form.hash = probe.hash;
+    if (probe.fold) {
+      form.text.resize(probe.text.size());
+      fold_case_into(probe.text, form.text.data());
+    } else {
+      form.text.assign(probe.text);
+    }
+  }
+
+  void insert(const KeyProbe& probe, const Variant& key, const Variant& item) {
     std::list<Pair> node;
-    node.push_back(Pair{key, item});
+    if (!spare_pairs_.empty()) {
+      node.splice(node.end(), spare_pairs_);
+      node.front().key = key;
+      node.front().item = item;
+    } else {
+      node.push_back(Pair{key, item});
+    }
     auto it = node.begin();
-    index_.emplace(std::move(form), it);  // may throw: nothing changed yet
+    // may throw: nothing changed yet
+    if (spare_index_node_.empty()) {
+      KeyForm form;
+      fill_form(form, probe);
+      index_.emplace(std::move(form), it);
+    } else {
+      fill_form(spare_index_node_.key(), probe);
+      spare_index_node_.mapped() = it;
+      index_.insert(std::move(spare_index_node_));
+    }
     pairs_.splice(pairs_.end(), node);
   }
 
   std::list<Pair> pairs_;
-  std::unordered_map<KeyForm, std::list<Pair>::iterator, KeyFormHash> index_;
+  Index index_;
+  // At most one node of each, left by Remove for the next insert; they hold no object.
+  std::list<Pair> spare_pairs_;
+  Index::node_type spare_index_node_;
   tqmapper::CompareMode mode_ = tqmapper::CompareMode::Binary;
 };
 

@@ -70,6 +70,54 @@ TEST_F(DictionaryTest, KeysOfEveryKind) {
   EXPECT_EQ(d->Count(), 6);
 }
 
+// Remove followed by Add, as a tally does on every report, under either compare
+// mode and with keys of other kinds taking the place of the removed one.
+TEST_F(DictionaryTest, RemoveThenAddOfAnyKey) {
+  for (int32_t mode : {0, 1}) {
+    auto d = make_scripting_dictionary();
+    d->CompareMode(mode);
+    const Variant keys[] = {Variant(u"Error one is long enough"), Variant(u"x"), Variant(2.5),
+                            Variant(std::nan("")), Variant(), Variant(int32_t{7})};
+    for (const Variant& key : keys) d->Add(key, Variant(int16_t{0}));
+    for (int round = 0; round < 3; ++round) {
+      for (const Variant& key : keys) {
+        const int16_t count = to_int16(d->Item(key));
+        d->Remove(key);
+        EXPECT_EQ(d->Exists(key), kFalse16);
+        d->Add(key, Variant(int16_t(count + 1)));
+      }
+    }
+    EXPECT_EQ(keys_of(*d), u"Error one is long enough,x,2.5,NaN,,7,") << mode;
+    for (const Variant& key : keys) EXPECT_EQ(to_int16(d->Item(key)), 3) << mode;
+    const Variant upper(u"ERROR ONE IS LONG ENOUGH");
+    EXPECT_EQ(d->Exists(upper), mode == 1 ? kTrue16 : kFalse16);
+    if (mode == 1) {
+      EXPECT_EQ(d->HashVal(upper), d->HashVal(keys[0]));
+      d->Remove(upper);
+      d->Add(upper, Variant());
+      EXPECT_EQ(TQ_ERROR_NUMBER(d->Add(keys[0], Variant())), 457);
+      d->Key(upper, Variant(u"\u00C9"));
+      EXPECT_EQ(d->Exists(Variant(u"\u00E9")), kTrue16);
+    }
+    EXPECT_EQ(d->Count(), 6);
+  }
+}
+
+// An object removed as key or item goes at once, not when the node is used again.
+TEST_F(DictionaryTest, RemoveReleasesObjectKeysAndItems) {
+  auto d = make_scripting_dictionary();
+  const int64_t before = Object::live_objects();
+  d->Add(Variant(make_scripting_dictionary()), Variant(u"object key"));
+  d->Add(Variant(u"object item"), Variant(make_scripting_dictionary()));
+  EXPECT_EQ(Object::live_objects(), before + 2);
+  const Variant key = d->Keys().if_array()->at(0);
+  d->Remove(key);
+  d->Remove(Variant(u"object item"));
+  EXPECT_EQ(Object::live_objects(), before + 1);  // `key` still holds the first
+  d->Add(Variant(1), Variant(u"reused"));
+  EXPECT_EQ(keys_of(*d), u"1,");
+}
+
 TEST_F(DictionaryTest, ItemsInsideArraysAreStoredAsTheirValues) {
   auto d = make_scripting_dictionary();
   {
