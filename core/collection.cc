@@ -140,7 +140,11 @@ size_t Collection::find_slot(TextView key, uint64_t hash) const noexcept {
   for (size_t i = hash32 & mask;; i = (i + 1) & mask) {
     const Slot& slot = slots_[i];
     if (slot.position == 0) return npos;
-    if (slot.hash == hash32 && equals_folded(KeyStore::key_of(slot.key), key)) return i;
+    if (slot.hash == hash32) {
+      // The caller reads the element next: its load overlaps the key's.
+      __builtin_prefetch(&entries_[slot.position - 1]);
+      if (equals_folded(KeyStore::key_of(slot.key), key)) return i;
+    }
   }
 }
 
