@@ -4,6 +4,7 @@
 // holds every reader as an ITQMapperReader.
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,11 @@ const std::vector<ReaderKind>& reader_kinds();
 // Adds a kind (a reader built elsewhere, e.g. one loaded from a module by path);
 // a later kind with the same name or extension is found after the earlier one.
 void add_reader_kind(ReaderKind kind);
+
+// Loads a reader written in Python from `path` and adds it as a kind; its name
+// goes to `name`. False, with the reason written to `err`, when the file does
+// not load or this build has no Python readers.
+bool load_reader_module(const std::string& path, std::string& name, std::ostream& err);
 
 // The kind whose extension ends `path` (ignoring ASCII case), or nullptr.
 const ReaderKind* reader_kind_for_file(std::string_view path);

@@ -18,17 +18,20 @@ namespace tqmapper::report {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tqmapper-report [--json FILE] [--svg FILE] [--reader NAME] [--width N] RUN-FILE\n"
+    "usage: tqmapper-report [--json FILE] [--svg FILE] [--reader NAME] [--reader-module FILE.py] [--width N] RUN-FILE\n"
     "  Prints the run a simulator reader gives for RUN-FILE: header, components,\n"
     "  and per flowsheet the stream table, the blocks with results, errors and ports.\n"
     "  --json FILE   also write the whole run as JSON\n"
     "  --svg FILE    also draw each flowsheet as SVG\n"
     "  --reader NAME use that reader whatever the file's type\n"
+    "  --reader-module FILE.py\n"
+    "                load a reader written in Python (a subclass of tqmapper.Reader)\n"
+    "                and use it for RUN-FILE\n"
     "  --width N     page width of the report (default 132)\n";
 
 struct Options {
   std::string file;
-  std::string json, svg, reader;
+  std::string json, svg, reader, reader_module;
   size_t width = 132;
 };
 
@@ -48,12 +51,14 @@ std::optional<Options> parse(const std::vector<std::string>& arguments, std::ost
       err << kUsage;
       return std::nullopt;
     }
-    if (argument == "--json" || argument == "--svg" || argument == "--reader" || argument == "--width") {
+    if (argument == "--json" || argument == "--svg" || argument == "--reader" || argument == "--reader-module" ||
+        argument == "--width") {
       std::string text;
       if (!value(text)) return std::nullopt;
       if (argument == "--json") options.json = text;
       else if (argument == "--svg") options.svg = text;
       else if (argument == "--reader") options.reader = text;
+      else if (argument == "--reader-module") options.reader_module = text;
       else {
         char* end = nullptr;
         const unsigned long width = std::strtoul(text.c_str(), &end, 10);
@@ -126,14 +131,17 @@ int run_report(const std::vector<std::string>& arguments, std::ostream& out, std
   const std::optional<Options> options = parse(arguments, err);
   if (!options) return 2;
 
-  const ReaderKind* kind =
-      options->reader.empty() ? reader_kind_for_file(options->file) : reader_kind_named(options->reader);
+  std::string module_reader;
+  if (!options->reader_module.empty() && !load_reader_module(options->reader_module, module_reader, err)) return 1;
+  // A reader loaded from a module serves the run file unless --reader names another.
+  const std::string& reader_name = options->reader.empty() ? module_reader : options->reader;
+  const ReaderKind* kind = reader_name.empty() ? reader_kind_for_file(options->file) : reader_kind_named(reader_name);
   if (kind == nullptr) {
     if (options->reader.empty())
       err << "tqmapper-report: " << options->file << ": no reader for this file type (known: " << known_types()
           << ")\n";
     else
-      err << "tqmapper-report: no reader named \"" << options->reader << "\"\n";
+      err << "tqmapper-report: no reader named \"" << reader_name << "\"\n";
     return 2;
   }
 
