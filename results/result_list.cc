@@ -2,19 +2,28 @@
 
 namespace tqmapper {
 
-Text result_key(const Text& name, const Variant& component) {
-  // Null is neither equal nor unequal to "": it leaves the key at the name.
-  if (component.deref().is_null()) return name;
-  Text component_text = to_text(component);
-  if (component_text.empty()) return name;
-  Text key;
-  key.reserve(name.size() + 1 + component_text.size());
-  key.append(name).push_back(u'!');
-  key.append(component_text);
-  return key;
+namespace {
+
+// The component's text, without a copy where it holds text already; nullptr for
+// Null, which compares unequal to nothing and so leaves the key at the name. Any
+// other value without a text form fails here, to the caller.
+const Text* component_text_of(const Variant& component, Text& converted) {
+  if (component.deref().is_null()) return nullptr;
+  if (const Text* text = component.if_text()) return text;
+  converted = to_text(component);
+  return &converted;
 }
 
-namespace {
+// The name, "!" and the component; "" when the key is the name alone.
+Text joined_key(const Text& name, const Text* component_text) {
+  Text joined;
+  if (component_text && !component_text->empty()) {
+    joined.reserve(name.size() + 1 + component_text->size());
+    joined.append(name).push_back(u'!');
+    joined.append(*component_text);
+  }
+  return joined;
+}
 
 // The text form of a Variant, without a copy where it holds text already;
 // nullptr when it has none.
@@ -25,25 +34,20 @@ const Text* text_form(const Variant& v, Text& converted) noexcept {
 
 }  // namespace
 
+Text result_key(const Text& name, const Variant& component) {
+  Text converted;
+  Text joined = joined_key(name, component_text_of(component, converted));
+  return joined.empty() ? name : joined;
+}
+
 Ref<MapperResult> file_result(InnerList& results, Text name, const Text& value, const Variant& varAttUnit,
                               const Variant& varAttCompt, RefiledResult refiled) {
   const Variant& unit = omitted_as_empty(varAttUnit);
   const Variant& component = omitted_as_empty(varAttCompt);
-  // The component's text serves the key and ComponentID alike. Null has none
-  // and leaves the key at the name; any other value without one fails here, to
-  // the caller, as result_key does.
+  // The component's text serves the key and ComponentID alike.
   Text component_converted;
-  const Text* component_text = nullptr;
-  if (!component.deref().is_null()) {
-    component_text = component.if_text();
-    if (!component_text) component_text = &(component_converted = to_text(component));
-  }
-  Text joined;
-  if (component_text && !component_text->empty()) {
-    joined.reserve(name.size() + 1 + component_text->size());
-    joined.append(name).push_back(u'!');
-    joined.append(*component_text);
-  }
+  const Text* component_text = component_text_of(component, component_converted);
+  const Text joined = joined_key(name, component_text);
   const TextView key = joined.empty() ? TextView(name) : TextView(joined);
   // From here on every failure is trapped. A conversion that fails leaves its
   // field as it was.
