@@ -10,6 +10,8 @@ namespace tqmapper {
 namespace {
 
 constexpr size_t npos = static_cast<size_t>(-1);
+// The index grows past this load: linear probing stays short below it.
+constexpr size_t kMostLoadNumerator = 3, kMostLoadDenominator = 4;
 
 class CollectionEnumerator final : public Enumerator {
  public:
@@ -79,6 +81,11 @@ const Variant* Collection::find(TextView key, uint64_t hash) const noexcept {
   return slot == npos ? nullptr : &entries_[slots_[slot].position - 1].item;
 }
 
+Object* Collection::find_object(TextView key, uint64_t hash) const noexcept {
+  const size_t slot = find_slot(key, hash, ReadNext::Object);
+  return slot == npos ? nullptr : slots_[slot].object;
+}
+
 void Collection::add_keyed(Variant item, TextView key, uint64_t hash) {
   insert(entries_.size(), std::move(item), &key, hash);
 }
@@ -133,7 +140,7 @@ size_t Collection::position_of(const Variant& index) const {
   return static_cast<size_t>(number) - 1;
 }
 
-size_t Collection::find_slot(TextView key, uint64_t hash) const noexcept {
+size_t Collection::find_slot(TextView key, uint64_t hash, ReadNext next) const noexcept {
   if (slots_.empty()) return npos;
   const size_t mask = slots_.size() - 1;
   const auto hash32 = static_cast<uint32_t>(hash);
@@ -141,8 +148,13 @@ size_t Collection::find_slot(TextView key, uint64_t hash) const noexcept {
     const Slot& slot = slots_[i];
     if (slot.position == 0) return npos;
     if (slot.hash == hash32) {
-      // The caller reads the element next: its load overlaps the key's.
-      __builtin_prefetch(&entries_[slot.position - 1]);
+      // The caller reads the element next: its load overlaps the key's. The
+      // object's reference count is written next, hence the write hint.
+      if (next == ReadNext::Object) {
+        if (slot.object) __builtin_prefetch(slot.object, 1);
+      } else {
+        __builtin_prefetch(&entries_[slot.position - 1]);
+      }
       if (equals_folded(KeyStore::key_of(slot.key), key)) return i;
     }
   }
@@ -151,7 +163,7 @@ size_t Collection::find_slot(TextView key, uint64_t hash) const noexcept {
 void Collection::insert(size_t position, Variant item, const TextView* key, uint64_t hash) {
   if (key) {
     if (find_slot(*key, hash) != npos) raise(ErrorNumber::KeyAlreadyAssociated);
-    if ((keyed_count_ + 1) * 4 > slots_.size() * 3) grow_index();
+    if ((keyed_count_ + 1) * kMostLoadDenominator > slots_.size() * kMostLoadNumerator) grow_index();
     keys_.reserve(key->size());
   }
   if (entries_.size() == entries_.capacity()) entries_.reserve(entries_.capacity() * 2 + 4);
@@ -159,7 +171,9 @@ void Collection::insert(size_t position, Variant item, const TextView* key, uint
   entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(position), Entry{std::move(item)});
   if (position + 1 < entries_.size()) shift_positions(position, +1);
   if (key) {
-    index_key(Slot{static_cast<uint32_t>(hash), static_cast<uint32_t>(position + 1), keys_.store(*key)});
+    const ObjectRef* object = entries_[position].item.if_object();
+    index_key(Slot{static_cast<uint32_t>(hash), static_cast<uint32_t>(position + 1), keys_.store(*key),
+                   object ? object->get() : nullptr});
     ++keyed_count_;
   }
 }
@@ -229,7 +243,8 @@ constexpr size_t kLargestBlock = 2048;  // code units; a longer key gets a block
 void Collection::KeyStore::reserve(size_t length) {
   const size_t need = length + kKeyHeader;
   if (!blocks_.empty() && blocks_.back().size - blocks_.back().used >= need) return;
-  const size_t grown = blocks_.empty() ? 64 : std::min(blocks_.back().size * 2, kLargestBlock);
+  // Growing by half, not doubling: the last block's unused tail is the waste.
+  const size_t grown = blocks_.empty() ? 64 : std::min(blocks_.back().size * 3 / 2, kLargestBlock);
   reserve_exactly(std::max(need, grown));
 }
 

@@ -42,6 +42,15 @@ class Collection final : public Object {
   // The element filed under `key`, or nullptr.
   const Variant* find(TextView key) const noexcept { return find(key, key_hash(key)); }
   const Variant* find(TextView key, uint64_t hash) const noexcept;  // REQUIRES: hash == key_hash(key)
+  // The object filed under `key`, straight from the index without the entry;
+  // nullptr when the key is not filed or its element is no object.
+  Object* find_object(TextView key, uint64_t hash) const noexcept;  // REQUIRES: hash == key_hash(key)
+  // The same for the index of Item: nullptr also when `index` is no Text, and
+  // the caller then takes element(), which fails as Item must.
+  Object* object_at_key(const Variant& index) const noexcept {
+    const Text* key = index.deref().if_text();
+    return key ? find_object(*key, key_hash(*key)) : nullptr;
+  }
   // Appends under `key`; fails with 457 when the key is filed.
   void add_keyed(Variant item, TextView key) { add_keyed(std::move(item), key, key_hash(key)); }
   void add_keyed(Variant item, TextView key, uint64_t hash);  // REQUIRES: hash == key_hash(key)
@@ -90,10 +99,16 @@ class Collection final : public Object {
     uint32_t hash = 0;      // the low 32 bits of the key's hash; home slot = hash & mask
     uint32_t position = 0;  // 0-based position + 1; 0 marks an empty slot
     const char16_t* key = nullptr;  // in keys_
+    // The element when it is an object (entries never change in place), so that
+    // the object's load starts with the key's, not after the entry's.
+    Object* object = nullptr;
   };
+  // What a look-up reads once the slot matches; its load is started early.
+  enum class ReadNext { Entry, Object };
   // The 0-based position of an element named by `index`, or a failure.
   size_t position_of(const Variant& index) const;
-  size_t find_slot(TextView key, uint64_t hash) const noexcept;  // index into slots_, or npos
+  // Index into slots_, or npos.
+  size_t find_slot(TextView key, uint64_t hash, ReadNext next = ReadNext::Entry) const noexcept;
   void insert(size_t position, Variant item, const TextView* key, uint64_t hash);
   void index_key(const Slot& filed) noexcept;
   size_t slot_at_position(size_t position) const noexcept;  // npos for an element with no key

@@ -28,10 +28,14 @@ class InnerList {
   }
   // The element that `index` names, as an object reference (an element that is
   // not an object fails with 13).
-  ObjectRef item_object(const Variant& index) { return to_object(get().element(index)); }
+  ObjectRef item_object(const Variant& index) {
+    if (Object* keyed = get().object_at_key(index)) return ObjectRef(keyed);
+    return to_object(get().element(index));
+  }
   // The same, converted to the class T (another class fails with 13).
   template <class T>
   Ref<T> item_as(const Variant& index) {
+    if (Object* keyed = get().object_at_key(index)) return ref_cast<T>(keyed);
     const Variant& element = get().element(index);
     if (const ObjectRef* object = element.if_object()) return ref_cast<T>(*object);
     return ref_cast<T>(to_object(element));

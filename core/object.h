@@ -102,6 +102,21 @@ Ref<T> make(Args&&... args) {
   return Ref<T>(new T(std::forward<Args>(args)...));
 }
 
+// As make, with `room` bytes of storage right behind the object in the same
+// allocation, passed to T's constructor. T keeps its data there and declares an
+// unsized operator delete, so that the block is freed whole.
+template <class T, class... Args>
+Ref<T> make_with_room(uint32_t room, Args&&... args) {
+  if (fault::creation_fails()) raise(ErrorNumber::OutOfMemory);
+  void* block = ::operator new(sizeof(T) + room);
+  try {
+    return Ref<T>(new (block) T(room, std::forward<Args>(args)...));
+  } catch (...) {
+    ::operator delete(block);
+    throw;
+  }
+}
+
 // The object as a T, or nullptr when it is none or of another class. For a
 // final class an exact type test does, which is much cheaper than dynamic_cast.
 template <class T>
@@ -116,10 +131,14 @@ T* object_cast(Object* object) noexcept {
 // Converts a reference to the class T: none gives none, an object of another
 // class fails with a type mismatch.
 template <class T>
-Ref<T> ref_cast(const ObjectRef& object) {
+Ref<T> ref_cast(Object* object) {
   if (!object) return nullptr;
-  if (auto* p = object_cast<T>(object.get())) return Ref<T>(p);
+  if (auto* p = object_cast<T>(object)) return Ref<T>(p);
   raise(ErrorNumber::TypeMismatch);
+}
+template <class T>
+Ref<T> ref_cast(const ObjectRef& object) {
+  return ref_cast<T>(object.get());
 }
 
 }  // namespace tqmapper

@@ -211,7 +211,14 @@ uint64_t hash_exact(TextView text) noexcept {
   return hasher.finish();
 }
 
-PackedTexts::~PackedTexts() { ::operator delete(block_); }
+PackedTexts::~PackedTexts() {
+  if (!in_room_) ::operator delete(block_);
+}
+
+uint32_t PackedTexts::block_bytes(uint32_t count, uint64_t units) noexcept {
+  const uint64_t bytes = count * uint64_t{sizeof(uint32_t)} + units * sizeof(char16_t);
+  return bytes > UINT32_MAX || units > UINT32_MAX ? 0 : static_cast<uint32_t>(bytes);
+}
 
 TextView PackedTexts::get(uint32_t index) const noexcept {
   if (!block_) return {};
@@ -220,9 +227,9 @@ TextView PackedTexts::get(uint32_t index) const noexcept {
   return TextView(units, block_[index]);
 }
 
-void PackedTexts::set(uint32_t index, TextView value) { set(index, {value}); }
+void PackedTexts::set(uint32_t index, TextView value, void* room) { set(index, {value}, room); }
 
-void PackedTexts::set(uint32_t first, std::initializer_list<TextView> values) {
+void PackedTexts::set(uint32_t first, std::initializer_list<TextView> values, void* room) {
   // Same sizes: copied in place (memmove, as a value may be a view of itself).
   bool same_sizes = block_ != nullptr;
   for (uint32_t i = 0; same_sizes && i < values.size(); ++i) same_sizes = block_[first + i] == values.begin()[i].size();
@@ -239,12 +246,16 @@ void PackedTexts::set(uint32_t first, std::initializer_list<TextView> values) {
   TextView texts[PackedTexts::kMostTexts];
   for (uint32_t i = 0; i < count_; ++i) {
     texts[i] = i >= first && i - first < values.size() ? values.begin()[i - first] : get(i);
-    if (texts[i].size() > UINT32_MAX) throw std::bad_alloc();
     total += texts[i].size();
   }
   uint32_t* block = nullptr;
+  bool in_room = false;
   if (total > 0) {
-    block = static_cast<uint32_t*>(::operator new(count_ * sizeof(uint32_t) + total * sizeof(char16_t)));
+    const uint32_t bytes = block_bytes(count_, total);
+    if (bytes == 0) throw std::bad_alloc();
+    // The room serves only while no text is set: then no view points into it.
+    in_room = room && !block_ && bytes <= room_bytes_;
+    block = static_cast<uint32_t*>(in_room ? room : ::operator new(bytes));
     char16_t* units = reinterpret_cast<char16_t*>(block + count_);
     for (uint32_t i = 0; i < count_; ++i) {
       block[i] = static_cast<uint32_t>(texts[i].size());
@@ -252,8 +263,9 @@ void PackedTexts::set(uint32_t first, std::initializer_list<TextView> values) {
       units += texts[i].size();
     }
   }
-  ::operator delete(block_);
+  if (!in_room_) ::operator delete(block_);
   block_ = block;
+  in_room_ = in_room;
 }
 
 Text text_from_utf8(std::string_view s) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace tqmapper {
 namespace {
 
@@ -66,6 +68,30 @@ TEST(PackedTexts, SetsAndReadsEachTextOnItsOwn) {
   EXPECT_EQ(texts.get(3), u"Water");
   for (uint32_t i = 0; i < 4; ++i) texts.set(i, u"");
   EXPECT_EQ(texts.get(0), u"");
+}
+
+// The owner's room holds the texts while they fit and all were empty; a later
+// change of sizes moves them to a block of their own, also from views of
+// themselves (the sanitizer build checks every read and the one free).
+TEST(PackedTexts, TakesTheOwnersRoomWhileItServes) {
+  const uint32_t room_bytes = PackedTexts::block_bytes(3, 6);
+  alignas(uint32_t) unsigned char room[64];
+  std::memset(room, 0xAB, sizeof room);
+  PackedTexts texts(3, room_bytes);
+  texts.set(0, {u"ab", u"cd", u"ef"}, room);
+  EXPECT_EQ(reinterpret_cast<const unsigned char*>(texts.get(1).data()) - room, 3 * 4 + 2 * 2);
+  texts.set(1, u"xy", room);  // same size: stays in the room
+  EXPECT_EQ(texts.get(1), u"xy");
+  EXPECT_GE(reinterpret_cast<const unsigned char*>(texts.get(1).data()), room);
+  texts.set(0, {texts.get(2), texts.get(0), u"longer than the room"}, room);
+  EXPECT_EQ(texts.get(0), u"ef");
+  EXPECT_EQ(texts.get(1), u"ab");
+  EXPECT_EQ(texts.get(2), u"longer than the room");
+  EXPECT_EQ(room[room_bytes], 0xAB);  // nothing written past the room
+  for (uint32_t i = 0; i < 3; ++i) texts.set(i, u"", room);
+  texts.set(2, u"back", room);  // all empty again: the room serves again
+  EXPECT_LT(reinterpret_cast<const unsigned char*>(texts.get(2).data()), room + sizeof room);
+  EXPECT_EQ(PackedTexts::block_bytes(4, uint64_t{UINT32_MAX}), 0u);  // too large for one block
 }
 
 TEST(Utf8, RoundTripsAndReplacesMalformedInput) {

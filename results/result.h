@@ -8,30 +8,40 @@ namespace tqmapper {
 
 class MapperResult final : public Object {
  public:
+  MapperResult() noexcept = default;
+  // Made by make_with_room: texts set all at once that fit in the `room` bytes
+  // behind the object live there, in the object's own allocation.
+  explicit MapperResult(uint32_t room) noexcept : fields_(kFieldCount, room) {}
+  static void operator delete(void* block) noexcept { ::operator delete(block); }
+  // The room that set_fields of these texts takes.
+  static uint32_t room_for(TextView name, TextView value, TextView unit, TextView component_id) noexcept {
+    return PackedTexts::block_bytes(kFieldCount, uint64_t{name.size()} + value.size() + unit.size() + component_id.size());
+  }
   const char* class_name() const noexcept override { return "MapperResult"; }
 
   Text Name() const { return Text(fields_.get(kName)); }
-  void Name(Text strName) { fields_.set(kName, strName); }
+  void Name(Text strName) { fields_.set(kName, strName, room()); }
   Text Value() const { return Text(fields_.get(kValue)); }
-  void Value(Text strValue) { fields_.set(kValue, strValue); }
+  void Value(Text strValue) { fields_.set(kValue, strValue, room()); }
   Text Unit() const { return Text(fields_.get(kUnit)); }
-  void Unit(Text strUnit) { fields_.set(kUnit, strUnit); }
+  void Unit(Text strUnit) { fields_.set(kUnit, strUnit, room()); }
   // The component the value refers to; "" when none.
   Text ComponentID() const { return Text(fields_.get(kComponentID)); }
-  void ComponentID(Text strComponentName) { fields_.set(kComponentID, strComponentName); }
+  void ComponentID(Text strComponentName) { fields_.set(kComponentID, strComponentName, room()); }
 
   enum Field : uint32_t { kName, kValue, kUnit, kComponentID, kFieldCount };
   // A field without a copy, and all four or the last three set at once, for the
   // Add that files a result (one allocation at most).
   TextView field(Field f) const noexcept { return fields_.get(f); }
   void set_fields(TextView name, TextView value, TextView unit, TextView component_id) {
-    fields_.set(kName, {name, value, unit, component_id});
+    fields_.set(kName, {name, value, unit, component_id}, room());
   }
   void set_value_unit_component(TextView value, TextView unit, TextView component_id) {
-    fields_.set(kValue, {value, unit, component_id});
+    fields_.set(kValue, {value, unit, component_id}, room());
   }
 
  private:
+  void* room() noexcept { return this + 1; }
   PackedTexts fields_{kFieldCount};
 };
 

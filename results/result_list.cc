@@ -56,8 +56,7 @@ Ref<MapperResult> file_result(InnerList& results, Text name, const Text& value, 
   const uint64_t hash = Collection::key_hash(key);
   Ref<MapperResult> found;
   trap([&] {
-    if (const Variant* filed = results.get().find(key, hash))
-      if (const ObjectRef* object = filed->if_object()) found = Ref<MapperResult>(object_cast<MapperResult>(object->get()));
+    found = Ref<MapperResult>(object_cast<MapperResult>(results.get().find_object(key, hash)));
   });
   if (found) {
     if (refiled == RefiledResult::Update) {
@@ -69,12 +68,14 @@ Ref<MapperResult> file_result(InnerList& results, Text name, const Text& value, 
     }
     return found;
   }
+  const TextView unit_view = unit_text ? TextView(*unit_text) : TextView();
+  const TextView component_view = component_text ? TextView(*component_text) : TextView();
+  // The texts go into the result's own allocation: one block per result, and a
+  // consumer that reads it touches one place in memory.
   Ref<MapperResult> created;
-  if (!trap([&] { created = make<MapperResult>(); })) return created;
-  trap([&] {
-    created->set_fields(name, value, unit_text ? TextView(*unit_text) : TextView(),
-                        component_text ? TextView(*component_text) : TextView());
-  });
+  const uint32_t room = MapperResult::room_for(name, value, unit_view, component_view);
+  if (!trap([&] { created = make_with_room<MapperResult>(room); })) return created;
+  trap([&] { created->set_fields(name, value, unit_view, component_view); });
   // An element of another kind under the key (a client's, through Results) makes
   // filing fail: the new result is returned unfiled.
   trap([&] { results.get().add_keyed(Variant(created), key, hash); });

@@ -86,8 +86,13 @@ TEST_F(StreamTest, ElementsPutThereByAClientThroughResults) {
   EXPECT_EQ(unfiled->Value(), u"1");
   EXPECT_EQ(stream->Count(), 1);
   EXPECT_EQ(TQ_ERROR_NUMBER(stream->Item(Variant(1))), 13);
+  EXPECT_EQ(TQ_ERROR_NUMBER(stream->Item(Variant(u"p"))), 13);
   results->Add(Variant(make<MapperStream>()), Variant(u"Q"));
   EXPECT_EQ(TQ_ERROR_NUMBER(stream->Item(Variant(u"Q"))), 13);
+  results->Add(Variant(ObjectRef()), Variant(u"none"));
+  EXPECT_FALSE(stream->Item(Variant(u"NONE")));
+  EXPECT_EQ(stream->Count(), 3);
+  EXPECT_TRUE(stream->Delete(Variant(u"none")).is_empty());
   EXPECT_EQ(stream->Count(), 2);
   EXPECT_TRUE(stream->Delete(Variant(u"p")).is_empty());
   EXPECT_EQ(TQ_ERROR_NUMBER(stream->Delete(Variant(u"p"))), 5);
