@@ -106,7 +106,13 @@ class Collection final : public Object {
   // What a look-up reads once the slot matches; its load is started early.
   enum class ReadNext { Entry, Object };
   // The 0-based position of an element named by `index`, or a failure.
-  size_t position_of(const Variant& index) const;
+  size_t position_of(const Variant& index) const {
+    // The common case inline: a whole number inside the list.
+    if (const int32_t* whole = index.if_a<int32_t>(); whole && *whole >= 1 && static_cast<size_t>(*whole) <= entries_.size())
+      return static_cast<size_t>(*whole) - 1;
+    return position_of_other(index);
+  }
+  size_t position_of_other(const Variant& index) const;
   // Index into slots_, or npos.
   size_t find_slot(TextView key, uint64_t hash, ReadNext next = ReadNext::Entry) const noexcept;
   void insert(size_t position, Variant item, const TextView* key, uint64_t hash);
@@ -116,8 +122,9 @@ class Collection final : public Object {
   void shift_positions(size_t from, int delta) noexcept;
   void grow_index();
   void compact_keys() noexcept;  // best effort: keeps the dead keys when out of memory
-  std::vector<Entry> entries_;
+  // The index first: a key look-up reads only the object's first cache line.
   std::vector<Slot> slots_;  // open addressing, linear probing; size a power of two or 0
+  std::vector<Entry> entries_;
   size_t keyed_count_ = 0;
   KeyStore keys_;
 };

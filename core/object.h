@@ -122,7 +122,12 @@ Ref<T> make_with_room(uint32_t room, Args&&... args) {
 template <class T>
 T* object_cast(Object* object) noexcept {
   if constexpr (std::is_final_v<T>) {
-    return object && typeid(*object) == typeid(T) ? static_cast<T*>(object) : nullptr;
+    if (!object) return nullptr;
+    // The same type_info object is the common case and needs no look at its
+    // name; the full comparison stays for type_info objects that a module
+    // boundary duplicates.
+    const std::type_info& type = typeid(*object);
+    return &type == &typeid(T) || type == typeid(T) ? static_cast<T*>(object) : nullptr;
   } else {
     return dynamic_cast<T*>(object);
   }

@@ -220,13 +220,6 @@ uint32_t PackedTexts::block_bytes(uint32_t count, uint64_t units) noexcept {
   return bytes > UINT32_MAX || units > UINT32_MAX ? 0 : static_cast<uint32_t>(bytes);
 }
 
-TextView PackedTexts::get(uint32_t index) const noexcept {
-  if (!block_) return {};
-  const char16_t* units = reinterpret_cast<const char16_t*>(block_ + count_);
-  for (uint32_t i = 0; i < index; ++i) units += block_[i];
-  return TextView(units, block_[index]);
-}
-
 void PackedTexts::set(uint32_t index, TextView value, void* room) { set(index, {value}, room); }
 
 void PackedTexts::set(uint32_t first, std::initializer_list<TextView> values, void* room) {

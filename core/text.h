@@ -49,7 +49,12 @@ class PackedTexts {
   // The bytes that `count` texts of `units` code units in all take in one block;
   // 0 when that is more than a block can hold.
   static uint32_t block_bytes(uint32_t count, uint64_t units) noexcept;
-  TextView get(uint32_t index) const noexcept;
+  TextView get(uint32_t index) const noexcept {
+    if (!block_) return {};
+    const char16_t* units = reinterpret_cast<const char16_t*>(block_ + count_);
+    for (uint32_t i = 0; i < index; ++i) units += block_[i];
+    return TextView(units, block_[index]);
+  }
   // Replaces text `index`; on failure (no memory) nothing changes.
   void set(uint32_t index, TextView value, void* room = nullptr);
   // Replaces texts first .. first + values.size() - 1 at once. The values may

@@ -38,9 +38,11 @@ class MapperBlock final : public Object {
   Ref<Dictionary> Errors();
 
  private:
-  Text id_, sub_id_, block_type_, display_name_;
+  // The list first: a look-up through the block reads it in the object's
+  // first cache line, beside the reference count.
   InnerList results_;
   Ref<Dictionary> errors_;
+  Text id_, sub_id_, block_type_, display_name_;
 };
 
 class MapperBlocks final : public Object {

@@ -26,8 +26,10 @@ class MapperStream final : public Object {
   void DisplayName(Text strDisplayName) { display_name_ = std::move(strDisplayName); }
 
  private:
-  Text id_, display_name_;
+  // The list first: a look-up through the stream reads it in the object's
+  // first cache line, beside the reference count.
   InnerList results_;
+  Text id_, display_name_;
 };
 
 class MapperStreams final : public Object {
