@@ -1,5 +1,8 @@
 #include "results/result_list.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace tqmapper {
 
 namespace {
@@ -14,16 +17,35 @@ const Text* component_text_of(const Variant& component, Text& converted) {
   return &converted;
 }
 
-// The name, "!" and the component; "" when the key is the name alone.
-Text joined_key(const Text& name, const Text* component_text) {
-  Text joined;
-  if (component_text && !component_text->empty()) {
-    joined.reserve(name.size() + 1 + component_text->size());
-    joined.append(name).push_back(u'!');
-    joined.append(*component_text);
+// The result key: the name alone, or the name, "!" and the component, joined
+// on the stack where it fits (filing a result then allocates no key).
+class JoinedKey {
+ public:
+  JoinedKey(const Text& name, const Text* component_text) {
+    if (!component_text || component_text->empty()) {
+      view_ = name;
+      return;
+    }
+    const size_t size = name.size() + 1 + component_text->size();
+    char16_t* out = inline_;
+    if (size > std::size(inline_)) {
+      spilled_.resize(size);
+      out = spilled_.data();
+    }
+    std::copy(name.begin(), name.end(), out);
+    out[name.size()] = u'!';
+    std::copy(component_text->begin(), component_text->end(), out + name.size() + 1);
+    view_ = TextView(out, size);
   }
-  return joined;
-}
+  JoinedKey(const JoinedKey&) = delete;
+  JoinedKey& operator=(const JoinedKey&) = delete;
+  TextView view() const noexcept { return view_; }
+
+ private:
+  char16_t inline_[96];
+  Text spilled_;
+  TextView view_;
+};
 
 // The text form of a Variant, without a copy where it holds text already;
 // nullptr when it has none.
@@ -36,8 +58,7 @@ const Text* text_form(const Variant& v, Text& converted) noexcept {
 
 Text result_key(const Text& name, const Variant& component) {
   Text converted;
-  Text joined = joined_key(name, component_text_of(component, converted));
-  return joined.empty() ? name : joined;
+  return Text(JoinedKey(name, component_text_of(component, converted)).view());
 }
 
 Ref<MapperResult> file_result(InnerList& results, Text name, const Text& value, const Variant& varAttUnit,
@@ -47,8 +68,8 @@ Ref<MapperResult> file_result(InnerList& results, Text name, const Text& value, 
   // The component's text serves the key and ComponentID alike.
   Text component_converted;
   const Text* component_text = component_text_of(component, component_converted);
-  const Text joined = joined_key(name, component_text);
-  const TextView key = joined.empty() ? TextView(name) : TextView(joined);
+  const JoinedKey joined(name, component_text);
+  const TextView key = joined.view();
   // From here on every failure is trapped. A conversion that fails leaves its
   // field as it was.
   Text unit_converted;

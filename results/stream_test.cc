@@ -35,6 +35,15 @@ TEST_F(StreamTest, ResultKeys) {
       EXPECT_EQ(TQ_ERROR_NUMBER(stream->Item(Variant(u"P"))), 5) << c.what;
     }
   }
+  // Joined keys of every length, around the length that is joined without allocating.
+  for (size_t length : {40, 47, 48, 300}) {
+    const Text name(length, u'n'), component(length, u'C');
+    auto stream = make<MapperStream>();
+    auto result = stream->Add(name, u"1", Variant(), Variant(component));
+    EXPECT_EQ(stream->Item(Variant(name + u"!" + component)), result) << length;
+    EXPECT_EQ(stream->Add(name, u"2", Variant(), Variant(Text(length, u'c'))), result) << length;
+    EXPECT_EQ(result->Value(), u"2") << length;
+  }
 }
 
 TEST_F(StreamTest, ComponentsWithoutTextFormFailBeforeAnythingChanges) {
