@@ -36,6 +36,9 @@ expect_end() { # output-file sentinel-regex label
   grep -Eq "$2" "$1.txt" || fail "$3 ended early or failed (no '$2')"
 }
 regq() { $W64 reg query "$@" >/dev/null 2>&1; }   # exit 0: the key exists
+# Reads all of its input, unlike grep -q: under pipefail a writer cut off by an
+# early exit would fail the check (SIGPIPE) although the text was there.
+has() { grep "$@" >/dev/null; }
 
 echo "--- the DLLs need only the system's own DLLs"
 for b in 32 64; do
@@ -61,18 +64,18 @@ $W64 regsvr32 /s 'C:\tq64\TQMapperUtils.dll' || fail "regsvr32 64-bit rc=$?"
 for entry in "${CLASSES[@]}"; do
   set -- $entry
   for v in 32 64; do
-    $W64 reg query "HKCR\\CLSID\\$2\\InprocServer32" /v ThreadingModel /reg:$v 2>/dev/null | grep -q Apartment \
+    $W64 reg query "HKCR\\CLSID\\$2\\InprocServer32" /v ThreadingModel /reg:$v 2>/dev/null | has Apartment \
       || fail "$1: no InprocServer32 with ThreadingModel Apartment in the $v-bit view"
-    $W64 reg query "HKCR\\CLSID\\$2\\InprocServer32" /ve /reg:$v 2>/dev/null | grep -qF "C:\\tq$v\\TQMapperUtils.dll" \
+    $W64 reg query "HKCR\\CLSID\\$2\\InprocServer32" /ve /reg:$v 2>/dev/null | has -F "C:\\tq$v\\TQMapperUtils.dll" \
       || fail "$1: InprocServer32 does not name the $v-bit module"
     for link in ProgID TypeLib Version; do
       regq "HKCR\\CLSID\\$2\\$link" /reg:$v || fail "$1: no $link link in the $v-bit view"
     done
   done
-  $W64 reg query "HKCR\\TQMapperUtils380.$1\\CLSID" 2>/dev/null | tr -d '\r' | grep -qi "$2" || fail "$1: no ProgID"
+  $W64 reg query "HKCR\\TQMapperUtils380.$1\\CLSID" 2>/dev/null | tr -d '\r' | has -i "$2" || fail "$1: no ProgID"
 done
 for s in win32 win64; do regq "HKCR\\TypeLib\\$LIBID\\1.0\\409\\$s" || fail "type library $s not registered"; done
-$W64 reg query "HKCR\\TypeLib\\$LIBID\\1.0\\HELPDIR" 2>/dev/null | tr -d '\r' | grep -Eq 'REG_SZ[[:space:]]*$' \
+$W64 reg query "HKCR\\TypeLib\\$LIBID\\1.0\\HELPDIR" 2>/dev/null | tr -d '\r' | has -E 'REG_SZ[[:space:]]*$' \
   || fail "the type library's help directory is not empty"
 
 for b in 32 64; do
@@ -103,7 +106,7 @@ done
 regq "HKCR\\TypeLib\\$LIBID\\1.0\\409\\win32" && fail "type library win32 left"
 regq "HKCR\\TypeLib\\$LIBID\\1.0\\409\\win64" || fail "type library win64 lost"
 $W64 cscript //nologo 'C:\tqtest\suite.vbs' > "$OUT/vbs64b" 2>&1
-tr -d '\r' < "$OUT/vbs64b" | grep -q '^VBS-END fails=0$' || fail "VBScript suite 64-bit after the 32-bit unregistration"
+tr -d '\r' < "$OUT/vbs64b" | has '^VBS-END fails=0$' || fail "VBScript suite 64-bit after the 32-bit unregistration"
 
 echo "--- unregister 64-bit; nothing may be left"
 $W64 regsvr32 /s /u 'C:\tq64\TQMapperUtils.dll' || fail "regsvr32 /u 64-bit rc=$?"
@@ -122,7 +125,7 @@ $W32 'C:\windows\syswow64\regsvr32.exe' /s 'C:\tq32\TQMapperUtils.dll' || fail "
 $W64 regsvr32 /s 'C:\tq64\TQMapperUtils.dll' || fail "regsvr32 64-bit (again) rc=$?"
 $W64 regsvr32 /s /u 'C:\tq64\TQMapperUtils.dll' || fail "regsvr32 /u 64-bit (again) rc=$?"
 $W32 'C:\windows\syswow64\cscript.exe' //nologo 'C:\tqtest\suite.vbs' > "$OUT/vbs32b" 2>&1
-tr -d '\r' < "$OUT/vbs32b" | grep -q '^VBS-END fails=0$' || fail "VBScript suite 32-bit after the 64-bit unregistration"
+tr -d '\r' < "$OUT/vbs32b" | has '^VBS-END fails=0$' || fail "VBScript suite 32-bit after the 64-bit unregistration"
 $W32 'C:\windows\syswow64\regsvr32.exe' /s /u 'C:\tq32\TQMapperUtils.dll' || fail "regsvr32 /u 32-bit (again) rc=$?"
 regq "HKCR\\TypeLib\\$LIBID" && fail "type library key left (other order)"
 for entry in "${CLASSES[@]}"; do
