@@ -61,6 +61,7 @@ cp "$HERE/suite.vbs" "$C/tqtest/"
 echo "--- regsvr32, 32-bit and 64-bit"
 $W32 'C:\windows\syswow64\regsvr32.exe' /s 'C:\tq32\TQMapperUtils.dll' || fail "regsvr32 32-bit rc=$?"
 $W64 regsvr32 /s 'C:\tq64\TQMapperUtils.dll' || fail "regsvr32 64-bit rc=$?"
+progid_query() { $W64 reg query "HKCR\\TQMapperUtils380.$1\\CLSID" 2>&1 | tr -d '\r'; }
 for entry in "${CLASSES[@]}"; do
   set -- $entry
   for v in 32 64; do
@@ -72,7 +73,12 @@ for entry in "${CLASSES[@]}"; do
       regq "HKCR\\CLSID\\$2\\$link" /reg:$v || fail "$1: no $link link in the $v-bit view"
     done
   done
-  $W64 reg query "HKCR\\TQMapperUtils380.$1\\CLSID" 2>/dev/null | tr -d '\r' | has -i "$2" || fail "$1: no ProgID"
+  # reg query once came back without the value in CI: what it said is shown, and
+  # it is asked once more before the check fails.
+  progid_query "$1" | has -i "$2" || {
+    echo "    reg query of the ProgID TQMapperUtils380.$1 said: $(progid_query "$1" | tr '\n' ' ')"
+    progid_query "$1" | has -i "$2"
+  } || fail "$1: no ProgID"
 done
 for s in win32 win64; do regq "HKCR\\TypeLib\\$LIBID\\1.0\\409\\$s" || fail "type library $s not registered"; done
 $W64 reg query "HKCR\\TypeLib\\$LIBID\\1.0\\HELPDIR" 2>/dev/null | tr -d '\r' | has -E 'REG_SZ[[:space:]]*$' \
