@@ -45,6 +45,9 @@ struct PlainResult {
   Text name, value, unit, component_id;
 };
 
+// What a consumer does with a baseline's result once found: a copy of Value.
+inline size_t read_value(const void* found) { return Text(static_cast<const PlainResult*>(found)->value).size(); }
+
 // What a reported result comes to in every baseline: its folded key, and the
 // fields of a new result or of an update.
 struct ReportedResult {
@@ -68,9 +71,7 @@ class IndexedVectors {
  public:
   void report(const Road& road);
   const void* look_up(const StreamInput& stream, const ResultInput& result);
-  size_t read(const StreamInput& stream, const ResultInput& result) {
-    return Text(static_cast<const PlainResult*>(look_up(stream, result))->value).size();
-  }
+  size_t read(const StreamInput& stream, const ResultInput& result) { return read_value(look_up(stream, result)); }
   size_t walk();
   size_t enumerate();
   int32_t count(size_t stream) { return static_cast<int32_t>(streams_.items[stream].results.items.size()); }
@@ -129,9 +130,7 @@ class BaselineMultiIndex {
   static constexpr const char* kName = "B_boost_multi_index";
   void report(const Road& road);
   const void* look_up(const StreamInput& stream, const ResultInput& result);
-  size_t read(const StreamInput& stream, const ResultInput& result) {
-    return Text(static_cast<const PlainResult*>(look_up(stream, result))->value).size();
-  }
+  size_t read(const StreamInput& stream, const ResultInput& result) { return read_value(look_up(stream, result)); }
   size_t walk();
   size_t enumerate();
   int32_t count(size_t stream) { return static_cast<int32_t>(streams_[stream].item.results.size()); }

@@ -119,9 +119,6 @@ void Collection::remove_at(int64_t position) {
 
 size_t Collection::position_of_other(const Variant& index) const {
   const Variant& v = index.deref();
-  // The common case first: a whole number inside the list.
-  if (const int32_t* whole = v.if_a<int32_t>(); whole && *whole >= 1 && static_cast<size_t>(*whole) <= entries_.size())
-    return static_cast<size_t>(*whole) - 1;
   double number = 0;
   switch (v.type()) {
     case VarType::Text: {

@@ -107,12 +107,13 @@ class Collection final : public Object {
   enum class ReadNext { Entry, Object };
   // The 0-based position of an element named by `index`, or a failure.
   size_t position_of(const Variant& index) const {
-    // The common case inline: a whole number inside the list.
+    // The common case inline: a whole number inside the list (if_a looks
+    // through a by-reference index too).
     if (const int32_t* whole = index.if_a<int32_t>(); whole && *whole >= 1 && static_cast<size_t>(*whole) <= entries_.size())
       return static_cast<size_t>(*whole) - 1;
     return position_of_other(index);
   }
-  size_t position_of_other(const Variant& index) const;
+  size_t position_of_other(const Variant& index) const;  // every other index
   // Index into slots_, or npos.
   size_t find_slot(TextView key, uint64_t hash, ReadNext next = ReadNext::Entry) const noexcept;
   void insert(size_t position, Variant item, const TextView* key, uint64_t hash);
