@@ -7,6 +7,7 @@ set(TQMAPPER_LIBRARY_SOURCES
   core/variant.cc
   core/enumerator.cc
   core/collection.cc
+  core/container_pool.cc
   core/dictionary.cc
   core/platform.cc
   results/component.cc

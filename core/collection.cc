@@ -41,7 +41,12 @@ class CollectionEnumerator final : public Enumerator {
     if (next_ >= list_->Count()) return false;
     // Copied before `element` lets go of its old value: that release may run
     // a client's code that changes the list under the reference.
-    Variant copy = list_->at(++next_);
+    const Variant& at = list_->at(++next_);
+    if (const ObjectRef* object = at.if_object()) {
+      element.assign(*object);
+      return true;
+    }
+    Variant copy = at;
     element = std::move(copy);
     return true;
   }

@@ -10,6 +10,7 @@
 // not filed fails with 5, a position outside the list with 9. Every failing
 // operation leaves the list exactly as it was.
 
+#include "core/container_pool.h"
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -20,7 +21,7 @@
 
 namespace tqmapper {
 
-class Collection final : public Object {
+class Collection final : public Object, public PooledStorage {
  public:
   Collection() = default;
   const char* class_name() const noexcept override { return "Collection"; }

@@ -124,7 +124,8 @@ TEST_F(CollectionTest, StoresTheValueOfAByReferenceItem) {
 }
 
 // A C++ loop reuses its variable: the element it held last may go with the
-// next step, and the client code its release runs may change the list.
+// next step, and the client code its release runs may change the list. The
+// element held last is an object itself or a value that holds one.
 TEST_F(CollectionTest, CursorStepSurvivesClientCodeRunByTheElementItLetsGo) {
   struct Grower final : Object {
     const char* class_name() const noexcept override { return "Grower"; }
@@ -133,21 +134,24 @@ TEST_F(CollectionTest, CursorStepSurvivesClientCodeRunByTheElementItLetsGo) {
     }
     Ref<Collection> list;
   };
-  auto c = make<Collection>();
-  auto grower = make<Grower>();
-  grower->list = c;
-  const auto last = make<Collection>();
-  c->Add(Variant::array({Variant(grower)}));
-  c->Add(Variant(u"x"));
-  c->Add(Variant(last));
-  grower = nullptr;
-  auto cursor = c->NewEnum();
-  Variant v;
-  ASSERT_TRUE(cursor->next(v));
-  c->Remove(Variant(1));  // v holds the array, and through it the grower, alone now
-  ASSERT_TRUE(cursor->next(v));
-  EXPECT_EQ(to_object(v), ObjectRef(last));
-  EXPECT_EQ(c->Count(), 102);
+  for (const bool in_array : {true, false}) {
+    SCOPED_TRACE(in_array ? "grower in an array" : "grower itself");
+    auto c = make<Collection>();
+    auto grower = make<Grower>();
+    grower->list = c;
+    const auto last = make<Collection>();
+    c->Add(in_array ? Variant::array({Variant(grower)}) : Variant(grower));
+    c->Add(Variant(u"x"));
+    c->Add(Variant(last));
+    grower = nullptr;
+    auto cursor = c->NewEnum();
+    Variant v;
+    ASSERT_TRUE(cursor->next(v));
+    c->Remove(Variant(1));  // v holds the grower alone now
+    ASSERT_TRUE(cursor->next(v));
+    EXPECT_EQ(to_object(v), ObjectRef(last));
+    EXPECT_EQ(c->Count(), 102);
+  }
 }
 
 TEST_F(CollectionTest, EnumeratorsAreIndependentAndSafeWhileTheListChanges) {

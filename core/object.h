@@ -136,13 +136,13 @@ T* object_cast(Object* object) noexcept {
 // Converts a reference to the class T: none gives none, an object of another
 // class fails with a type mismatch.
 template <class T>
-Ref<T> ref_cast(Object* object) {
+inline __attribute__((always_inline)) Ref<T> ref_cast(Object* object) {
   if (!object) return nullptr;
   if (auto* p = object_cast<T>(object)) return Ref<T>(p);
   raise(ErrorNumber::TypeMismatch);
 }
 template <class T>
-Ref<T> ref_cast(const ObjectRef& object) {
+inline __attribute__((always_inline)) Ref<T> ref_cast(const ObjectRef& object) {
   return ref_cast<T>(object.get());
 }
 

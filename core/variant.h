@@ -68,6 +68,11 @@ class Variant {
   Variant(const Ref<T>& v) noexcept : value_(ObjectRef(v)) {}
   Variant(bool) = delete;  // say Bool16::of(b): the platform has no C++ bool
 
+  // Holds `v` from now on. Cheaper than assigning a Variant when this one holds
+  // an object already (an enumerator's loop variable); the old value is released
+  // after `v` is in place.
+  void assign(ObjectRef v) noexcept { value_ = std::move(v); }
+
   static Variant null() noexcept;
   static Variant missing() noexcept;
   static Variant array(VariantArray elements);

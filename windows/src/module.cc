@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/container_pool.h"
 #include "platform_dictionary.h"
 #include "servers.h"
 
@@ -121,11 +122,14 @@ const IID& library_id() { return native_guid(binding::library().library_id); }
 using namespace tqmapper;
 using namespace tqmapper::server;
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) {
     module_handle = instance;
     DisableThreadLibraryCalls(instance);
   }
+  // Unloaded by FreeLibrary (not at process exit): the containers' chunks go
+  // back to the process, unless a leaked container still lives in them.
+  if (reason == DLL_PROCESS_DETACH && !reserved) release_container_storage();
   return TRUE;
 }
 
