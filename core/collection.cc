@@ -72,9 +72,9 @@ void Collection::Add(const Variant& item, const Variant& key, const Variant& bef
   size_t position = entries_.size();
   if (has_before) position = position_of(before);
   if (has_after) position = position_of(after) + 1;
-  const TextView key_view = key_text ? TextView(*key_text) : TextView();
+  const KeyRef key_ref = key_text ? KeyRef{*key_text, key_hash(*key_text), false} : KeyRef{};
   // A by-reference item is stored as the value it refers to.
-  insert(position, stored_value(item), key_text ? &key_view : nullptr, key_text ? key_hash(key_view) : 0);
+  insert(position, stored_value(item), key_text ? &key_ref : nullptr);
 }
 
 void Collection::Remove(const Variant& index) { remove_at(static_cast<int64_t>(position_of(index)) + 1); }
@@ -91,11 +91,22 @@ Object* Collection::find_object(TextView key, uint64_t hash) const noexcept {
   return slot == npos ? nullptr : slots_[slot].object;
 }
 
-void Collection::add_keyed(Variant item, TextView key, uint64_t hash) {
-  insert(entries_.size(), std::move(item), &key, hash);
+Object* Collection::find_object(const FoldedKey& key) const noexcept {
+  const size_t slot = find_slot(KeyRef{key.units, key.hash, true}, ReadNext::Object);
+  return slot == npos ? nullptr : slots_[slot].object;
 }
 
-void Collection::append(Variant item) { insert(entries_.size(), std::move(item), nullptr, 0); }
+void Collection::add_keyed(Variant item, TextView key, uint64_t hash) {
+  const KeyRef key_ref{key, hash, false};
+  insert(entries_.size(), std::move(item), &key_ref);
+}
+
+void Collection::add_keyed(Variant item, const FoldedKey& key) {
+  const KeyRef key_ref{key.units, key.hash, true};
+  insert(entries_.size(), std::move(item), &key_ref);
+}
+
+void Collection::append(Variant item) { insert(entries_.size(), std::move(item), nullptr); }
 
 const Variant& Collection::at(int64_t position) const {
   if (position < 1 || position > static_cast<int64_t>(entries_.size())) raise(ErrorNumber::SubscriptOutOfRange);
@@ -142,10 +153,10 @@ size_t Collection::position_of_other(const Variant& index) const {
   return static_cast<size_t>(number) - 1;
 }
 
-size_t Collection::find_slot(TextView key, uint64_t hash, ReadNext next) const noexcept {
+size_t Collection::find_slot(const KeyRef& key, ReadNext next) const noexcept {
   if (slots_.empty()) return npos;
   const size_t mask = slots_.size() - 1;
-  const auto hash32 = static_cast<uint32_t>(hash);
+  const auto hash32 = static_cast<uint32_t>(key.hash);
   for (size_t i = hash32 & mask;; i = (i + 1) & mask) {
     const Slot& slot = slots_[i];
     if (slot.position == 0) return npos;
@@ -157,16 +168,17 @@ size_t Collection::find_slot(TextView key, uint64_t hash, ReadNext next) const n
       } else {
         __builtin_prefetch(&entries_[slot.position - 1]);
       }
-      if (equals_folded(KeyStore::key_of(slot.key), key)) return i;
+      const TextView filed = KeyStore::key_of(slot.key);
+      if (key.folded ? filed == key.units : equals_folded(filed, key.units)) return i;
     }
   }
 }
 
-void Collection::insert(size_t position, Variant item, const TextView* key, uint64_t hash) {
+void Collection::insert(size_t position, Variant item, const KeyRef* key) {
   if (key) {
-    if (find_slot(*key, hash) != npos) raise(ErrorNumber::KeyAlreadyAssociated);
+    if (find_slot(*key) != npos) raise(ErrorNumber::KeyAlreadyAssociated);
     if ((keyed_count_ + 1) * kMostLoadDenominator > slots_.size() * kMostLoadNumerator) grow_index();
-    keys_.reserve(key->size());
+    keys_.reserve(key->units.size());
   }
   if (entries_.size() == entries_.capacity()) entries_.reserve(entries_.capacity() * 2 + 4);
   // Nothing below allocates or throws: the list changes all at once or not at all.
@@ -174,7 +186,8 @@ void Collection::insert(size_t position, Variant item, const TextView* key, uint
   if (position + 1 < entries_.size()) shift_positions(position, +1);
   if (key) {
     const ObjectRef* object = entries_[position].item.if_object();
-    index_key(Slot{static_cast<uint32_t>(hash), static_cast<uint32_t>(position + 1), keys_.store(*key),
+    const char16_t* stored = key->folded ? keys_.store_folded(key->units) : keys_.store(key->units);
+    index_key(Slot{static_cast<uint32_t>(key->hash), static_cast<uint32_t>(position + 1), stored,
                    object ? object->get() : nullptr});
     ++keyed_count_;
   }

@@ -55,6 +55,15 @@ class Collection final : public Object, public PooledStorage {
   // Appends under `key`; fails with 457 when the key is filed.
   void add_keyed(Variant item, TextView key) { add_keyed(std::move(item), key, key_hash(key)); }
   void add_keyed(Variant item, TextView key, uint64_t hash);  // REQUIRES: hash == key_hash(key)
+
+  // A key that its caller folded already, with its hash: one that builds the
+  // key anyway folds it once for the probe, the comparison and the store.
+  struct FoldedKey {
+    TextView units;  // fold_case of the key
+    uint64_t hash;   // hash_exact(units), which is key_hash of the key
+  };
+  Object* find_object(const FoldedKey& key) const noexcept;
+  void add_keyed(Variant item, const FoldedKey& key);
   // Appends with no key.
   void append(Variant item);
   // The element that `index` names, as Item finds it, without a copy.
@@ -106,6 +115,12 @@ class Collection final : public Object, public PooledStorage {
   };
   // What a look-up reads once the slot matches; its load is started early.
   enum class ReadNext { Entry, Object };
+  // A key as the probe and the store take it: as given, or folded already.
+  struct KeyRef {
+    TextView units;
+    uint64_t hash;
+    bool folded;
+  };
   // The 0-based position of an element named by `index`, or a failure.
   size_t position_of(const Variant& index) const {
     // The common case inline: a whole number inside the list (if_a looks
@@ -116,8 +131,11 @@ class Collection final : public Object, public PooledStorage {
   }
   size_t position_of_other(const Variant& index) const;  // every other index
   // Index into slots_, or npos.
-  size_t find_slot(TextView key, uint64_t hash, ReadNext next = ReadNext::Entry) const noexcept;
-  void insert(size_t position, Variant item, const TextView* key, uint64_t hash);
+  size_t find_slot(const KeyRef& key, ReadNext next = ReadNext::Entry) const noexcept;
+  size_t find_slot(TextView key, uint64_t hash, ReadNext next = ReadNext::Entry) const noexcept {
+    return find_slot(KeyRef{key, hash, false}, next);
+  }
+  void insert(size_t position, Variant item, const KeyRef* key);
   void index_key(const Slot& filed) noexcept;
   size_t slot_at_position(size_t position) const noexcept;  // npos for an element with no key
   void unindex_slot(size_t slot) noexcept;

@@ -18,23 +18,35 @@ const Text* component_text_of(const Variant& component, Text& converted) {
 }
 
 // The result key: the name alone, or the name, "!" and the component, joined
-// on the stack where it fits (filing a result then allocates no key).
+// on the stack where it fits (filing a result then allocates no key), as given
+// or folded for the index.
 class JoinedKey {
  public:
-  JoinedKey(const Text& name, const Text* component_text) {
-    if (!component_text || component_text->empty()) {
+  enum Form { kAsGiven, kFolded };
+  JoinedKey(const Text& name, const Text* component_text, Form form) {
+    const bool with_component = component_text && !component_text->empty();
+    if (!with_component && form == kAsGiven) {
       view_ = name;
       return;
     }
-    const size_t size = name.size() + 1 + component_text->size();
+    const size_t size = with_component ? name.size() + 1 + component_text->size() : name.size();
     char16_t* out = inline_;
     if (size > std::size(inline_)) {
       spilled_.resize(size);
       out = spilled_.data();
     }
-    std::copy(name.begin(), name.end(), out);
-    out[name.size()] = u'!';
-    std::copy(component_text->begin(), component_text->end(), out + name.size() + 1);
+    const auto put = [form](TextView part, char16_t* at) {
+      if (form == kFolded) {
+        fold_case_into(part, at);
+      } else {
+        std::copy(part.begin(), part.end(), at);
+      }
+    };
+    put(name, out);
+    if (with_component) {
+      out[name.size()] = u'!';
+      put(*component_text, out + name.size() + 1);
+    }
     view_ = TextView(out, size);
   }
   JoinedKey(const JoinedKey&) = delete;
@@ -58,7 +70,7 @@ const Text* text_form(const Variant& v, Text& converted) noexcept {
 
 Text result_key(const Text& name, const Variant& component) {
   Text converted;
-  return Text(JoinedKey(name, component_text_of(component, converted)).view());
+  return Text(JoinedKey(name, component_text_of(component, converted), JoinedKey::kAsGiven).view());
 }
 
 Ref<MapperResult> file_result(InnerList& results, Text name, const Text& value, const Variant& varAttUnit,
@@ -68,17 +80,15 @@ Ref<MapperResult> file_result(InnerList& results, Text name, const Text& value, 
   // The component's text serves the key and ComponentID alike.
   Text component_converted;
   const Text* component_text = component_text_of(component, component_converted);
-  const JoinedKey joined(name, component_text);
-  const TextView key = joined.view();
+  // Folded once, for the hash, the probe and the index alike.
+  const JoinedKey joined(name, component_text, JoinedKey::kFolded);
+  const Collection::FoldedKey key{joined.view(), hash_exact(joined.view())};
   // From here on every failure is trapped. A conversion that fails leaves its
   // field as it was.
   Text unit_converted;
   const Text* unit_text = text_form(unit, unit_converted);
-  const uint64_t hash = Collection::key_hash(key);
   Ref<MapperResult> found;
-  trap([&] {
-    found = Ref<MapperResult>(object_cast<MapperResult>(results.get().find_object(key, hash)));
-  });
+  trap([&] { found = Ref<MapperResult>(object_cast<MapperResult>(results.get().find_object(key))); });
   if (found) {
     if (refiled == RefiledResult::Update) {
       trap([&] {
@@ -99,7 +109,7 @@ Ref<MapperResult> file_result(InnerList& results, Text name, const Text& value, 
   trap([&] { created->set_fields(name, value, unit_view, component_view); });
   // An element of another kind under the key (a client's, through Results) makes
   // filing fail: the new result is returned unfiled.
-  trap([&] { results.get().add_keyed(Variant(created), key, hash); });
+  trap([&] { results.get().add_keyed(Variant(created), key); });
   return created;
 }
 

@@ -44,6 +44,28 @@ TEST_F(StreamTest, ResultKeys) {
     EXPECT_EQ(stream->Add(name, u"2", Variant(), Variant(Text(length, u'c'))), result) << length;
     EXPECT_EQ(result->Value(), u"2") << length;
   }
+  // Keys ignore letter case beyond ASCII too, in the name and in the component
+  // (a letter outside the BMP folds as a pair of units), with and without a
+  // component and past the joining buffer.
+  struct Spelling {
+    Text name, component, other_name, other_component;
+  } spellings[] = {
+      {u"Mole Fraction", u"WATER", u"mole FRACTION", u"water"},
+      {u"\u00DCber", u"\u03A3", u"\u00FCBER", u"\u03C3"},
+      {u"\U00010400x", u"", u"\U00010428X", u""},
+      {Text(120, u'\u00C4'), u"", Text(120, u'\u00E4'), u""},
+      {Text(60, u'A'), Text(60, u'\u0411'), Text(60, u'a'), Text(60, u'\u0431')},
+  };
+  for (const Spelling& k : spellings) {
+    auto stream = make<MapperStream>();
+    auto result = stream->Add(k.name, u"1", Variant(), Variant(k.component));
+    auto again = stream->Add(k.other_name, u"2", Variant(), Variant(k.other_component));
+    EXPECT_EQ(again, result) << utf8_from_text(k.name);
+    EXPECT_EQ(stream->Count(), 1);
+    const Text other_key = k.other_component.empty() ? k.other_name : k.other_name + u"!" + k.other_component;
+    EXPECT_EQ(stream->Item(Variant(other_key)), result) << utf8_from_text(k.name);
+    EXPECT_EQ(result->Name(), k.name);
+  }
 }
 
 TEST_F(StreamTest, ComponentsWithoutTextFormFailBeforeAnythingChanges) {
