@@ -108,11 +108,6 @@ void Collection::add_keyed(Variant item, const FoldedKey& key) {
 
 void Collection::append(Variant item) { insert(entries_.size(), std::move(item), nullptr); }
 
-const Variant& Collection::at(int64_t position) const {
-  if (position < 1 || position > static_cast<int64_t>(entries_.size())) raise(ErrorNumber::SubscriptOutOfRange);
-  return entries_[static_cast<size_t>(position - 1)].item;
-}
-
 void Collection::remove_at(int64_t position) {
   if (position < 1 || position > static_cast<int64_t>(entries_.size())) raise(ErrorNumber::SubscriptOutOfRange);
   const size_t at = static_cast<size_t>(position - 1);

@@ -69,7 +69,10 @@ class Collection final : public Object, public PooledStorage {
   // The element that `index` names, as Item finds it, without a copy.
   const Variant& element(const Variant& index) const { return entries_[position_of(index)].item; }
   // The element at a 1-based position; fails with 9 outside the list.
-  const Variant& at(int64_t position) const;
+  const Variant& at(int64_t position) const {
+    if (position < 1 || position > static_cast<int64_t>(entries_.size())) raise(ErrorNumber::SubscriptOutOfRange);
+    return entries_[static_cast<size_t>(position - 1)].item;
+  }
   void remove_at(int64_t position);
 
  private:
