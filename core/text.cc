@@ -32,6 +32,9 @@ char32_t code_point_at(TextView text, size_t i, size_t& width) {
   return c;
 }
 
+// An ASCII unit folded: A-Z to a-z.
+constexpr char16_t fold_ascii_unit(char16_t c) noexcept { return c >= u'A' && c <= u'Z' ? c + 32 : c; }
+
 // Calls sink(folded code unit) for each code unit of text, in order.
 template <class Sink>
 void for_each_folded_unit(TextView text, Sink&& sink) {
@@ -39,7 +42,7 @@ void for_each_folded_unit(TextView text, Sink&& sink) {
   for (size_t i = 0; i < n; ++i) {
     const char16_t c = text[i];
     if (c < 0x80) {
-      sink(static_cast<char16_t>(c >= u'A' && c <= u'Z' ? c + 32 : c));
+      sink(fold_ascii_unit(c));
     } else if (is_high_surrogate(c) && i + 1 < n && is_low_surrogate(text[i + 1])) {
       char32_t cp = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00);
       cp = fold_code_point(cp) - 0x10000;
@@ -125,7 +128,10 @@ void for_each_folded_word(TextView text, Words&& word, Units&& unit) {
       }
     }
     const char16_t c = text[i];
-    if (is_high_surrogate(c) && i + 1 < n && is_low_surrogate(text[i + 1])) {
+    if (c < 0x80) {  // the tail of an ASCII text, without a call per unit
+      unit(fold_ascii_unit(c));
+      ++i;
+    } else if (is_high_surrogate(c) && i + 1 < n && is_low_surrogate(text[i + 1])) {
       for_each_folded_unit(text.substr(i, 2), unit);
       i += 2;
     } else {
@@ -138,7 +144,7 @@ void for_each_folded_word(TextView text, Words&& word, Units&& unit) {
 }  // namespace
 
 char32_t fold_code_point(char32_t c) noexcept {
-  if (c < 0x80) return c >= U'A' && c <= U'Z' ? c + 32 : c;
+  if (c < 0x80) return fold_ascii_unit(static_cast<char16_t>(c));
   const auto* end = std::end(kFoldTable);
   const auto* it = std::lower_bound(std::begin(kFoldTable), end, c,
                                     [](const FoldPair& p, char32_t v) { return p.from < v; });
