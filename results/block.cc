@@ -5,9 +5,9 @@
 
 namespace tqmapper {
 
-Ref<MapperResult> MapperBlock::Add(Text strAttName, const Text& strAttVal, const Variant& varAttUnit,
+Ref<MapperResult> MapperBlock::Add(const Text& strAttName, const Text& strAttVal, const Variant& varAttUnit,
                                    const Variant& varAttCompt) {
-  return file_result(results_, std::move(strAttName), strAttVal, varAttUnit, varAttCompt, RefiledResult::KeepFirst);
+  return file_result(results_, strAttName, strAttVal, varAttUnit, varAttCompt, RefiledResult::KeepFirst);
 }
 
 Ref<Dictionary> MapperBlock::Errors() {

@@ -16,7 +16,7 @@ class MapperBlock final : public Object, public PooledStorage {
 
   // Files a result under its result key; a result already filed there is
   // returned unchanged.
-  Ref<MapperResult> Add(Text strAttName, const Text& strAttVal, const Variant& varAttUnit = Variant::missing(),
+  Ref<MapperResult> Add(const Text& strAttName, const Text& strAttVal, const Variant& varAttUnit = Variant::missing(),
                         const Variant& varAttCompt = Variant::missing());
   int32_t Count() { return results_.Count(); }
   Variant Delete(const Variant& varIndex) { return results_.Delete(varIndex); }

@@ -2,16 +2,15 @@
 
 namespace tqmapper {
 
-Ref<MapperResult> MapperComponent::Add(Text strAttName, const Text& strAttVal, const Variant& varAttUnit) {
-  const Text name = std::move(strAttName);
+Ref<MapperResult> MapperComponent::Add(const Text& strAttName, const Text& strAttVal, const Variant& varAttUnit) {
   const Variant& unit = omitted_as_empty(varAttUnit);
   auto result = make<MapperResult>();
-  result->Name(name);
+  result->Name(strAttName);
   result->Value(strAttVal);
   result->Unit(to_text(unit));
   result->ComponentID(Text());
   // From here on failures are trapped: a name already filed leaves the first result in place.
-  trap([&] { results_.get().add_keyed(Variant(result), name); });
+  trap([&] { results_.get().add_keyed(Variant(result), strAttName); });
   return result;
 }
 

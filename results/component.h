@@ -15,7 +15,7 @@ class MapperComponent final : public Object, public PooledStorage {
   // Creates a result and files it under `strAttName` without looking first: when
   // the name is filed already, the new result is returned unfiled and the filed
   // one stays. A unit with no text form fails before anything is filed.
-  Ref<MapperResult> Add(Text strAttName, const Text& strAttVal, const Variant& varAttUnit = Variant::missing());
+  Ref<MapperResult> Add(const Text& strAttName, const Text& strAttVal, const Variant& varAttUnit = Variant::missing());
   Text ID() const { return id_; }
   void ID(Text strID) { id_ = std::move(strID); }
   Text Alias() const { return alias_; }

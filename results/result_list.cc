@@ -73,7 +73,7 @@ Text result_key(const Text& name, const Variant& component) {
   return Text(JoinedKey(name, component_text_of(component, converted), JoinedKey::kAsGiven).view());
 }
 
-Ref<MapperResult> file_result(InnerList& results, Text name, const Text& value, const Variant& varAttUnit,
+Ref<MapperResult> file_result(InnerList& results, const Text& name, const Text& value, const Variant& varAttUnit,
                               const Variant& varAttCompt, RefiledResult refiled) {
   const Variant& unit = omitted_as_empty(varAttUnit);
   const Variant& component = omitted_as_empty(varAttCompt);

@@ -22,7 +22,7 @@ Text result_key(const Text& name, const Variant& component);
 // The Add of a stream or a block. Only the result key can fail to the caller;
 // every later step is trapped, each field setting on its own, and a result that
 // cannot be filed is returned unfiled.
-Ref<MapperResult> file_result(InnerList& results, Text name, const Text& value, const Variant& varAttUnit,
+Ref<MapperResult> file_result(InnerList& results, const Text& name, const Text& value, const Variant& varAttUnit,
                               const Variant& varAttCompt, RefiledResult refiled);
 
 }  // namespace tqmapper

@@ -4,9 +4,9 @@
 
 namespace tqmapper {
 
-Ref<MapperResult> MapperStream::Add(Text strAttName, const Text& strAttVal, const Variant& varAttUnit,
+Ref<MapperResult> MapperStream::Add(const Text& strAttName, const Text& strAttVal, const Variant& varAttUnit,
                                     const Variant& varAttCompt) {
-  return file_result(results_, std::move(strAttName), strAttVal, varAttUnit, varAttCompt, RefiledResult::Update);
+  return file_result(results_, strAttName, strAttVal, varAttUnit, varAttCompt, RefiledResult::Update);
 }
 
 Ref<MapperStream> MapperStreams::Add(Text strID) {

@@ -14,7 +14,7 @@ class MapperStream final : public Object, public PooledStorage {
 
   // Files a result under its result key, or updates the one filed there
   // (Value, Unit and ComponentID replaced, Name and place kept).
-  Ref<MapperResult> Add(Text strAttName, const Text& strAttVal, const Variant& varAttUnit = Variant::missing(),
+  Ref<MapperResult> Add(const Text& strAttName, const Text& strAttVal, const Variant& varAttUnit = Variant::missing(),
                         const Variant& varAttCompt = Variant::missing());
   int32_t Count() { return results_.Count(); }
   Variant Delete(const Variant& varIndex) { return results_.Delete(varIndex); }
