@@ -40,7 +40,11 @@ Variant convert(Variant& argument, const Param& param) {
       // By reference: bound to the caller's variable; by value: a copy of the value.
       if (param.by_ref) return argument.is_by_ref() ? argument : Variant::by_ref(argument);
       return argument.deref();
-    case Type::Text: return Variant(to_text(argument));
+    case Type::Text:
+      // A text the caller's array holds itself (not a variable by reference,
+      // which the call could change) is read where it is, not copied.
+      if (argument.if_text() && !argument.is_by_ref()) return Variant::by_ref(argument);
+      return Variant(to_text(argument));
     case Type::Bool16: return Variant(to_bool16(argument));
     case Type::Int16: return Variant(to_int16(argument));
     case Type::Int32: return Variant(to_int32(argument));

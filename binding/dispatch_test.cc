@@ -186,6 +186,17 @@ TEST_F(DispatchTest, ConvertsArgumentsByTheRuntimesRules) {
   EXPECT_EQ(get(port, "DirectIn").if_a<Bool16>()->bits, 1);
   EXPECT_EQ(direction.if_a<Bool16>()->bits, 1);
   EXPECT_EQ(get(connectivity, "Item", {Variant(1.0)}), Variant(port));
+
+  // A Text argument is read where the caller holds it, but what the member
+  // keeps is its own: the caller's value or variable may change afterwards.
+  ObjectRef stream = create(u"MapperStream");
+  Variant variable(u"Mass flow of the outlet, by reference");
+  VariantArray add{Variant(u"Temperature of the outlet stream"), Variant::by_ref(variable)};
+  ObjectRef result = to_object(get(stream, "Add", add));
+  add[0] = Variant(u"changed");
+  variable = Variant(u"changed too");
+  EXPECT_EQ(to_text(get(result, "Name")), u"Temperature of the outlet stream");
+  EXPECT_EQ(to_text(get(result, "Value")), u"Mass flow of the outlet, by reference");
 }
 
 TEST_F(DispatchTest, TheReaderClassAnswersWithDefaults) {
