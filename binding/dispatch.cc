@@ -40,11 +40,7 @@ Variant convert(Variant& argument, const Param& param) {
       // By reference: bound to the caller's variable; by value: a copy of the value.
       if (param.by_ref) return argument.is_by_ref() ? argument : Variant::by_ref(argument);
       return argument.deref();
-    case Type::Text:
-      // A text the caller's array holds itself (not a variable by reference,
-      // which the call could change) is read where it is, not copied.
-      if (argument.if_text() && !argument.is_by_ref()) return Variant::by_ref(argument);
-      return Variant(to_text(argument));
+    case Type::Text: return Variant(to_text(argument));
     case Type::Bool16: return Variant(to_bool16(argument));
     case Type::Int16: return Variant(to_int16(argument));
     case Type::Int32: return Variant(to_int32(argument));
@@ -59,38 +55,67 @@ Variant convert(Variant& argument, const Param& param) {
   raise(ErrorNumber::TypeMismatch);
 }
 
-// The converted arguments of one call: on the stack for every member of the
-// library (none has more than a few parameters), on the heap past that.
+// The argument itself when it holds its parameter's type already, so that the
+// member reads it where it is; nullptr when it needs converting. A variable by
+// reference is always converted (copied): the call could change it under the
+// member, where nothing can change the caller's own array during the call.
+const Variant* of_declared_type(const Variant& argument, const Param& param) {
+  if (argument.is_by_ref()) return nullptr;
+  bool as_is = false;
+  switch (param.type) {
+    case Type::Variant: as_is = !param.by_ref; break;
+    case Type::Text: as_is = argument.if_text() != nullptr; break;
+    case Type::Bool16: as_is = argument.if_a<Bool16>() != nullptr; break;
+    case Type::Int16: as_is = argument.if_a<int16_t>() != nullptr; break;
+    case Type::Int32: as_is = argument.if_a<int32_t>() != nullptr; break;
+    case Type::Float32: as_is = argument.if_a<float>() != nullptr; break;
+    case Type::Float64: as_is = argument.if_a<double>() != nullptr; break;
+    case Type::Object:
+    case Type::Class:
+    case Type::Dictionary:
+    case Type::Enumerator: as_is = argument.if_object() != nullptr; break;
+    case Type::Void: break;
+  }
+  return as_is ? &argument : nullptr;
+}
+
+// The arguments of one call, each the caller's own or a converted value kept
+// here: on the stack for every member of the library (none has more than a few
+// parameters), on the heap past that.
 class ConvertedArguments {
  public:
   explicit ConvertedArguments(size_t declared) {
     if (declared > kInline) {
-      heap_.reserve(declared);
-      data_ = heap_.data();
+      heap_values_.reserve(declared);  // never moves what `each_` points at
+      heap_each_.resize(declared);
+      each_ = heap_each_.data();
     }
   }
   ConvertedArguments(const ConvertedArguments&) = delete;
   ConvertedArguments& operator=(const ConvertedArguments&) = delete;
   ~ConvertedArguments() {
-    if (data_ == inline_data())
-      for (size_t i = 0; i < size_; ++i) data_[i].~Variant();
+    for (size_t i = 0; i < inline_used_; ++i) inline_values()[i].~Variant();
   }
   void push_back(Variant value) {
-    if (data_ == inline_data()) {
-      new (data_ + size_) Variant(std::move(value));
+    if (each_ == inline_each_) {
+      each_[size_++] = new (inline_values() + inline_used_++) Variant(std::move(value));
     } else {
-      heap_.push_back(std::move(value));
+      heap_values_.push_back(std::move(value));
+      each_[size_++] = &heap_values_.back();
     }
-    ++size_;
   }
-  const Variant* data() const noexcept { return data_; }
+  void pass(const Variant& argument) { each_[size_++] = &argument; }
+  const Variant* const* data() const noexcept { return each_; }
 
  private:
   static constexpr size_t kInline = 6;
-  Variant* inline_data() noexcept { return reinterpret_cast<Variant*>(inline_); }
+  Variant* inline_values() noexcept { return reinterpret_cast<Variant*>(inline_); }
   alignas(Variant) unsigned char inline_[kInline * sizeof(Variant)];
-  VariantArray heap_;
-  Variant* data_ = inline_data();
+  size_t inline_used_ = 0;
+  const Variant* inline_each_[kInline];
+  const Variant** each_ = inline_each_;
+  VariantArray heap_values_;
+  std::vector<const Variant*> heap_each_;
   size_t size_ = 0;
 };
 
@@ -122,6 +147,10 @@ CallResult call(const ObjectRef& target, int32_t dispid, uint16_t kind, VariantA
     if (omitted) {
       if (!param.optional) return failed(status::kParamNotOptional, static_cast<int32_t>(i));
       converted.push_back(default_of(param.type));
+      continue;
+    }
+    if (const Variant* as_is = of_declared_type(args[i], param)) {
+      converted.pass(*as_is);
       continue;
     }
     try {

@@ -187,8 +187,9 @@ TEST_F(DispatchTest, ConvertsArgumentsByTheRuntimesRules) {
   EXPECT_EQ(direction.if_a<Bool16>()->bits, 1);
   EXPECT_EQ(get(connectivity, "Item", {Variant(1.0)}), Variant(port));
 
-  // A Text argument is read where the caller holds it, but what the member
-  // keeps is its own: the caller's value or variable may change afterwards.
+  // An argument of its parameter's type is read where the caller holds it, but
+  // what the member keeps is its own: the caller's value or variable may change
+  // afterwards.
   ObjectRef stream = create(u"MapperStream");
   Variant variable(u"Mass flow of the outlet, by reference");
   VariantArray add{Variant(u"Temperature of the outlet stream"), Variant::by_ref(variable)};

@@ -49,32 +49,36 @@ struct Param {
   bool optional;
 };
 
-// The arguments of a call, already converted to the declared parameter types
-// (a Variant parameter passed by reference is the caller's by-reference
-// wrapper; an omitted optional Variant is the missing marker).
+// The arguments of a call, of the declared parameter types: the caller's own
+// where they had that type already, else converted (a Variant parameter passed
+// by reference is the caller's by-reference wrapper; an omitted optional
+// Variant is the missing marker).
 class Args {
  public:
   explicit Args(VariantArray& values) : values_(values.data()), size_(values.size()) {}
   Args(const Variant* values, size_t size) : values_(values), size_(size) {}
+  // Arguments that lie in different places, each read where it is.
+  Args(const Variant* const* each, size_t size) : each_(each), size_(size) {}
   size_t size() const noexcept { return size_; }
-  const Variant& variant(size_t i) const { return values_[i]; }
-  const Text& text(size_t i) const { return *values_[i].if_text(); }
-  Bool16 bool16(size_t i) const { return *values_[i].if_a<Bool16>(); }
-  int16_t int16(size_t i) const { return *values_[i].if_a<int16_t>(); }
-  int32_t int32(size_t i) const { return *values_[i].if_a<int32_t>(); }
-  float float32(size_t i) const { return *values_[i].if_a<float>(); }
-  double float64(size_t i) const { return *values_[i].if_a<double>(); }
+  const Variant& variant(size_t i) const { return each_ ? *each_[i] : values_[i]; }
+  const Text& text(size_t i) const { return *variant(i).if_text(); }
+  Bool16 bool16(size_t i) const { return *variant(i).if_a<Bool16>(); }
+  int16_t int16(size_t i) const { return *variant(i).if_a<int16_t>(); }
+  int32_t int32(size_t i) const { return *variant(i).if_a<int32_t>(); }
+  float float32(size_t i) const { return *variant(i).if_a<float>(); }
+  double float64(size_t i) const { return *variant(i).if_a<double>(); }
   template <class T>
   T get(size_t i) const {
     if constexpr (std::is_same_v<T, Text>) {
       return text(i);
     } else {
-      return *values_[i].if_a<T>();
+      return *variant(i).if_a<T>();
     }
   }
 
  private:
-  const Variant* values_;
+  const Variant* values_ = nullptr;
+  const Variant* const* each_ = nullptr;
   size_t size_;
 };
 
