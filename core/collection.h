@@ -10,11 +10,11 @@
 // not filed fails with 5, a position outside the list with 9. Every failing
 // operation leaves the list exactly as it was.
 
-#include "core/container_pool.h"
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "core/container_pool.h"
 #include "core/enumerator.h"
 #include "core/object.h"
 #include "core/variant.h"

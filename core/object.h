@@ -134,7 +134,8 @@ T* object_cast(Object* object) noexcept {
 }
 
 // Converts a reference to the class T: none gives none, an object of another
-// class fails with a type mismatch.
+// class fails with a type mismatch. Every Item runs it: inlined even where the
+// compiler counts the cold raise against it.
 template <class T>
 inline __attribute__((always_inline)) Ref<T> ref_cast(Object* object) {
   if (!object) return nullptr;
