@@ -86,24 +86,9 @@ const Variant* Collection::find(TextView key, uint64_t hash) const noexcept {
   return slot == npos ? nullptr : &entries_[slots_[slot].position - 1].item;
 }
 
-Object* Collection::find_object(TextView key, uint64_t hash) const noexcept {
-  const size_t slot = find_slot(key, hash, ReadNext::Object);
+Object* Collection::object_filed_under(const KeyRef& key) const noexcept {
+  const size_t slot = find_slot(key, ReadNext::Object);
   return slot == npos ? nullptr : slots_[slot].object;
-}
-
-Object* Collection::find_object(const FoldedKey& key) const noexcept {
-  const size_t slot = find_slot(KeyRef{key.units, key.hash, true}, ReadNext::Object);
-  return slot == npos ? nullptr : slots_[slot].object;
-}
-
-void Collection::add_keyed(Variant item, TextView key, uint64_t hash) {
-  const KeyRef key_ref{key, hash, false};
-  insert(entries_.size(), std::move(item), &key_ref);
-}
-
-void Collection::add_keyed(Variant item, const FoldedKey& key) {
-  const KeyRef key_ref{key.units, key.hash, true};
-  insert(entries_.size(), std::move(item), &key_ref);
 }
 
 void Collection::append(Variant item) { insert(entries_.size(), std::move(item), nullptr); }

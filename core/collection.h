@@ -45,7 +45,9 @@ class Collection final : public Object, public PooledStorage {
   const Variant* find(TextView key, uint64_t hash) const noexcept;  // REQUIRES: hash == key_hash(key)
   // The object filed under `key`, straight from the index without the entry;
   // nullptr when the key is not filed or its element is no object.
-  Object* find_object(TextView key, uint64_t hash) const noexcept;  // REQUIRES: hash == key_hash(key)
+  Object* find_object(TextView key, uint64_t hash) const noexcept {  // REQUIRES: hash == key_hash(key)
+    return object_filed_under(KeyRef{key, hash, false});
+  }
   // The same for the index of Item: nullptr also when `index` is no Text, and
   // the caller then takes element(), which fails as Item must.
   Object* object_at_key(const Variant& index) const noexcept {
@@ -54,7 +56,9 @@ class Collection final : public Object, public PooledStorage {
   }
   // Appends under `key`; fails with 457 when the key is filed.
   void add_keyed(Variant item, TextView key) { add_keyed(std::move(item), key, key_hash(key)); }
-  void add_keyed(Variant item, TextView key, uint64_t hash);  // REQUIRES: hash == key_hash(key)
+  void add_keyed(Variant item, TextView key, uint64_t hash) {  // REQUIRES: hash == key_hash(key)
+    append_keyed(std::move(item), KeyRef{key, hash, false});
+  }
 
   // A key that its caller folded already, with its hash: one that builds the
   // key anyway folds it once for the probe, the comparison and the store.
@@ -62,8 +66,12 @@ class Collection final : public Object, public PooledStorage {
     TextView units;  // fold_case of the key
     uint64_t hash;   // hash_exact(units), which is key_hash of the key
   };
-  Object* find_object(const FoldedKey& key) const noexcept;
-  void add_keyed(Variant item, const FoldedKey& key);
+  Object* find_object(const FoldedKey& key) const noexcept {
+    return object_filed_under(KeyRef{key.units, key.hash, true});
+  }
+  void add_keyed(Variant item, const FoldedKey& key) {
+    append_keyed(std::move(item), KeyRef{key.units, key.hash, true});
+  }
   // Appends with no key.
   void append(Variant item);
   // The element that `index` names, as Item finds it, without a copy.
@@ -139,6 +147,8 @@ class Collection final : public Object, public PooledStorage {
     return find_slot(KeyRef{key, hash, false}, next);
   }
   void insert(size_t position, Variant item, const KeyRef* key);
+  Object* object_filed_under(const KeyRef& key) const noexcept;
+  void append_keyed(Variant item, const KeyRef& key) { insert(entries_.size(), std::move(item), &key); }
   void index_key(const Slot& filed) noexcept;
   size_t slot_at_position(size_t position) const noexcept;  // npos for an element with no key
   void unindex_slot(size_t slot) noexcept;

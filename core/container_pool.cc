@@ -31,12 +31,14 @@ struct ChunkHeader {
 };
 constexpr size_t kChunkHeader = (sizeof(ChunkHeader) + kGrain - 1) / kGrain * kGrain;
 
+size_t size_class_of(size_t bytes) noexcept { return (std::max<size_t>(bytes, 1) + kGrain - 1) / kGrain; }
+
 // Free lists per size class and the unused tail of the newest chunk. Chunks
 // grow from 4 KiB, so that a small run pays little for the pool.
 class ContainerPool {
  public:
   void* allocate(size_t bytes) {
-    const size_t size_class = (std::max<size_t>(bytes, 1) + kGrain - 1) / kGrain;
+    const size_t size_class = size_class_of(bytes);
     Lock lock(busy_);
     if (FreeBlock* reused = free_[size_class]) {
       free_[size_class] = reused->next;
@@ -51,7 +53,7 @@ class ContainerPool {
     return block;
   }
   void free(void* block, size_t bytes) noexcept {
-    const size_t size_class = (std::max<size_t>(bytes, 1) + kGrain - 1) / kGrain;
+    const size_t size_class = size_class_of(bytes);
     Lock lock(busy_);
     free_[size_class] = new (block) FreeBlock{free_[size_class]};
     --live_;
