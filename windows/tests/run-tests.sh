@@ -39,6 +39,15 @@ regq() { $W64 reg query "$@" >/dev/null 2>&1; }   # exit 0: the key exists
 # Reads all of its input, unlike grep -q: under pipefail a writer cut off by an
 # early exit would fail the check (SIGPIPE) although the text was there.
 has() { grep "$@" >/dev/null; }
+# Wine's reg.exe has twice answered a query right after regsvr32 without a key
+# that the next query found (a ProgID, a Version link; each time the first
+# class). A registry check that misses says so and is asked once more.
+again_on_miss() {
+  "$@" && return 0
+  echo "    missed once, asking again: $*"
+  sleep 1
+  "$@"
+}
 
 echo "--- the DLLs need only the system's own DLLs"
 for b in 32 64; do
@@ -61,26 +70,21 @@ cp "$HERE/suite.vbs" "$C/tqtest/"
 echo "--- regsvr32, 32-bit and 64-bit"
 $W32 'C:\windows\syswow64\regsvr32.exe' /s 'C:\tq32\TQMapperUtils.dll' || fail "regsvr32 32-bit rc=$?"
 $W64 regsvr32 /s 'C:\tq64\TQMapperUtils.dll' || fail "regsvr32 64-bit rc=$?"
-progid_query() { $W64 reg query "HKCR\\TQMapperUtils380.$1\\CLSID" 2>&1 | tr -d '\r'; }
+threading_apartment() { $W64 reg query "HKCR\\CLSID\\$1\\InprocServer32" /v ThreadingModel /reg:$2 2>/dev/null | has Apartment; }
+module_named() { $W64 reg query "HKCR\\CLSID\\$1\\InprocServer32" /ve /reg:$2 2>/dev/null | has -F "C:\\tq$2\\TQMapperUtils.dll"; }
+progid_names() { $W64 reg query "HKCR\\TQMapperUtils380.$1\\CLSID" 2>&1 | tr -d '\r' | has -i "$2"; }
 for entry in "${CLASSES[@]}"; do
   set -- $entry
   for v in 32 64; do
-    $W64 reg query "HKCR\\CLSID\\$2\\InprocServer32" /v ThreadingModel /reg:$v 2>/dev/null | has Apartment \
-      || fail "$1: no InprocServer32 with ThreadingModel Apartment in the $v-bit view"
-    $W64 reg query "HKCR\\CLSID\\$2\\InprocServer32" /ve /reg:$v 2>/dev/null | has -F "C:\\tq$v\\TQMapperUtils.dll" \
-      || fail "$1: InprocServer32 does not name the $v-bit module"
+    again_on_miss threading_apartment "$2" $v || fail "$1: no InprocServer32 with ThreadingModel Apartment in the $v-bit view"
+    again_on_miss module_named "$2" $v || fail "$1: InprocServer32 does not name the $v-bit module"
     for link in ProgID TypeLib Version; do
-      regq "HKCR\\CLSID\\$2\\$link" /reg:$v || fail "$1: no $link link in the $v-bit view"
+      again_on_miss regq "HKCR\\CLSID\\$2\\$link" /reg:$v || fail "$1: no $link link in the $v-bit view"
     done
   done
-  # reg query once came back without the value in CI: what it said is shown, and
-  # it is asked once more before the check fails.
-  progid_query "$1" | has -i "$2" || {
-    echo "    reg query of the ProgID TQMapperUtils380.$1 said: $(progid_query "$1" | tr '\n' ' ')"
-    progid_query "$1" | has -i "$2"
-  } || fail "$1: no ProgID"
+  again_on_miss progid_names "$1" "$2" || fail "$1: no ProgID"
 done
-for s in win32 win64; do regq "HKCR\\TypeLib\\$LIBID\\1.0\\409\\$s" || fail "type library $s not registered"; done
+for s in win32 win64; do again_on_miss regq "HKCR\\TypeLib\\$LIBID\\1.0\\409\\$s" || fail "type library $s not registered"; done
 $W64 reg query "HKCR\\TypeLib\\$LIBID\\1.0\\HELPDIR" 2>/dev/null | tr -d '\r' | has -E 'REG_SZ[[:space:]]*$' \
   || fail "the type library's help directory is not empty"
 
