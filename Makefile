@@ -8,7 +8,7 @@ endif
 
 BASE_PACKAGES = cmake ninja-build g++ libgtest-dev
 # widl and Wine's IDL headers check the printed type description.
-TEST_PACKAGES = $(BASE_PACKAGES) mingw-w64-tools libwine-dev
+TEST_PACKAGES = $(BASE_PACKAGES) wine64-tools libwine-dev
 # Each subsystem's fragment in mk/ may add packages and steps to these.
 DEMO_PACKAGES = $(BASE_PACKAGES)
 EXTRA_TESTS =

@@ -2,7 +2,7 @@
 # TQMapperUtils.dll with mingw-w64 into dist/win32/ and dist/win64/;
 # test-windows runs its tests under Wine (windows/tests/run-tests.sh).
 WINDOWS_BUILD ?= build-windows
-WINDOWS_TOOLS = mingw-w64 mingw-w64-tools libwine-dev wine64 wine32:i386
+WINDOWS_TOOLS = mingw-w64 wine64-tools libwine-dev wine64 wine32:i386
 WINDOWS_PACKAGES = $(BASE_PACKAGES) $(WINDOWS_TOOLS)
 TEST_PACKAGES += $(WINDOWS_TOOLS)
 EXTRA_TESTS += test-windows

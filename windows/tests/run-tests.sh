@@ -9,14 +9,14 @@
 set -uo pipefail
 BUILD=$(cd "${1:?usage: run-tests.sh BUILD_FOLDER}" && pwd)
 HERE=$(cd "$(dirname "$0")" && pwd)
-W32=/usr/lib/wine/wine W64=/usr/lib/wine/wine64
+W32=/usr/lib/wine/wine W64=/usr/lib/wine/wine64 WINESERVER=/usr/lib/wine/wineserver
 export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
 export WINEPREFIX=$(mktemp -d /tmp/tqmapper-wine.XXXXXX)
 OUT=$WINEPREFIX.out; mkdir -p "$OUT"
 FAILED=0
 fail() { echo "FAIL: $*"; FAILED=$((FAILED + 1)); }
 cleanup() {
-  wineserver -k 2>/dev/null; wineserver -w 2>/dev/null
+  $WINESERVER -k 2>/dev/null; $WINESERVER -w 2>/dev/null
   rm -rf "$WINEPREFIX" "$OUT"
 }
 trap cleanup EXIT
