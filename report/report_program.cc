@@ -23,16 +23,22 @@ constexpr const char* kUsage =
     "  and per flowsheet the stream table, the blocks with results, errors and ports.\n"
     "  --json FILE   also write the whole run as JSON\n"
     "  --svg FILE    also draw each flowsheet as SVG\n"
+    "                (FILE - is standard output, which then holds only that)\n"
     "  --reader NAME use that reader whatever the file's type\n"
     "  --reader-module FILE.py\n"
     "                load a reader written in Python (a subclass of tqmapper.Reader)\n"
     "                and use it for RUN-FILE\n"
-    "  --width N     page width of the report (default 132)\n";
+    "  --width N     page width of the report (default 132)\n"
+    "  --help        print this and exit\n";
+
+// The output file name that means standard output.
+constexpr std::string_view kStandardOutput = "-";
 
 struct Options {
   std::string file;
   std::string json, svg, reader, reader_module;
   size_t width = 132;
+  bool help = false;
 };
 
 std::optional<Options> parse(const std::vector<std::string>& arguments, std::ostream& err) {
@@ -48,8 +54,8 @@ std::optional<Options> parse(const std::vector<std::string>& arguments, std::ost
       return true;
     };
     if (argument == "--help" || argument == "-h") {
-      err << kUsage;
-      return std::nullopt;
+      options.help = true;
+      return options;
     }
     if (argument == "--json" || argument == "--svg" || argument == "--reader" || argument == "--reader-module" ||
         argument == "--width") {
@@ -80,6 +86,10 @@ std::optional<Options> parse(const std::vector<std::string>& arguments, std::ost
   }
   if (options.file.empty()) {
     err << "tqmapper-report: no run file given\n" << kUsage;
+    return std::nullopt;
+  }
+  if (options.json == kStandardOutput && options.svg == kStandardOutput) {
+    err << "tqmapper-report: only one output can go to standard output (-)\n";
     return std::nullopt;
   }
   return options;
@@ -114,7 +124,12 @@ class ProgressLine {
   bool shown_ = false;
 };
 
-bool write_file(const std::string& path, const std::string& content, std::ostream& err) {
+// Writes one output to its file, or to `out` for "-".
+bool write_output(const std::string& path, const std::string& content, std::ostream& out, std::ostream& err) {
+  if (path == kStandardOutput) {
+    out << content;
+    return true;  // standard output is checked once, at the end
+  }
   std::ofstream file(path, std::ios::binary);
   file << content;
   file.close();
@@ -130,6 +145,10 @@ bool write_file(const std::string& path, const std::string& content, std::ostrea
 int run_report(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, bool show_progress) {
   const std::optional<Options> options = parse(arguments, err);
   if (!options) return 2;
+  if (options->help) {
+    out << kUsage << std::flush;
+    return out ? 0 : 1;
+  }
 
   std::string module_reader;
   if (!options->reader_module.empty() && !load_reader_module(options->reader_module, module_reader, err)) return 1;
@@ -175,17 +194,24 @@ int run_report(const std::vector<std::string>& arguments, std::ostream& out, std
   }
   run.reader = kind->name;
 
-  print_report(run, out, options->width);
+  // An output sent to standard output replaces the text report there.
+  const bool report_to_out = options->json != kStandardOutput && options->svg != kStandardOutput;
+  if (report_to_out) print_report(run, out, options->width);
   bool written = true;
   if (!options->json.empty()) {
     std::ostringstream json;
     write_json(run, json);
-    written = write_file(options->json, json.str(), err) && written;
+    written = write_output(options->json, json.str(), out, err) && written;
   }
   if (!options->svg.empty()) {
     std::ostringstream svg;
     write_svg(run, svg);
-    written = write_file(options->svg, svg.str(), err) && written;
+    written = write_output(options->svg, svg.str(), out, err) && written;
+  }
+  // A full disk or a closed pipe must not pass for a report written.
+  if (!out.flush()) {
+    err << "tqmapper-report: cannot write to standard output\n";
+    return 1;
   }
   return written ? 0 : 1;
 }

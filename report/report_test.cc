@@ -513,6 +513,37 @@ TEST(ReportProgram, WritesJsonAndSvgAndSaysWhenItCannot) {
   EXPECT_NE(unwritable.err.find("/nonexistent/folder/out.svg: cannot write the file"), std::string::npos);
 }
 
+// A stream that refuses every write, as standard output on a full disk does.
+class FullDevice : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override { return traits_type::eof(); }
+  std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+TEST(ReportProgram, HelpDashAsStandardOutputAndAFullDisk) {
+  const Outcome help = run_program({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("usage: tqmapper-report", 0), 0u) << help.out;
+  EXPECT_TRUE(help.err.empty());
+
+  // The JSON alone on standard output: it parses, no text report around it.
+  const Outcome json = run_program({"--json", "-", dwsim_test::sample_path()});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(json.out.rfind("{\n  \"file\": ", 0), 0u) << json.out.substr(0, 80);
+  EXPECT_EQ(json.out.find("Run          Methanol flash demo"), std::string::npos);
+  const Outcome svg = run_program({"--svg", "-", dwsim_test::sample_path()});
+  ASSERT_EQ(svg.status, 0) << svg.err;
+  pugi::xml_document drawing;
+  EXPECT_TRUE(drawing.load_string(svg.out.c_str()));
+  EXPECT_EQ(run_program({"--json", "-", "--svg", "-", dwsim_test::sample_path()}).status, 2);
+
+  FullDevice full;
+  std::ostream out(&full);
+  std::ostringstream err;
+  EXPECT_EQ(run_report({dwsim_test::sample_path()}, out, err), 1);
+  EXPECT_NE(err.str().find("cannot write to standard output"), std::string::npos) << err.str();
+}
+
 // Readers that answer little or fail: the report takes what it is given.
 class OpensButGivesNothing : public ITQMapperReader {
  public:
