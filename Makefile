@@ -6,41 +6,63 @@ ifeq ($(CI),true)
   CMAKE_FLAGS += -DTQMAPPER_WARNINGS_AS_ERRORS=ON
 endif
 
-BASE_PACKAGES = cmake ninja-build g++ libgtest-dev
-# widl and Wine's IDL headers check the printed type description.
-TEST_PACKAGES = $(BASE_PACKAGES) wine64-tools libwine-dev
-# Each subsystem's fragment in mk/ may add packages and steps to these.
-DEMO_PACKAGES = $(BASE_PACKAGES)
+# Every program the build and the tests run is named once, here or in its
+# subsystem's fragment in mk/, with the Debian package that gives it, and called
+# by that path (tools/ensure-packages checks each is there before a step runs).
+# A need is PACKAGE, /PATH=PACKAGE or python3:MODULE=PACKAGE.
+CMAKE = /usr/bin/cmake
+CTEST = /usr/bin/ctest
+NINJA = /usr/bin/ninja
+CXX_COMPILER = /usr/bin/g++
+PYTHON3 = /usr/bin/python3
+BASE_NEEDS = $(CMAKE)=cmake $(CTEST)=cmake $(NINJA)=ninja-build $(CXX_COMPILER)=g++
+PYTHON_NEEDS = $(PYTHON3)=python3-minimal python3:json=python3
+TEST_NEEDS = $(BASE_NEEDS) $(PYTHON_NEEDS) /usr/include/gtest/gtest.h=libgtest-dev
+# Each subsystem's fragment in mk/ may add needs and steps to these.
+DEMO_NEEDS = $(BASE_NEEDS)
 EXTRA_TESTS =
+# Paths of the fragments' programs for the test builds' CMake.
+TEST_CMAKE_FLAGS =
 
-.PHONY: demo test deps test-deps build test-plain test-sanitized clean
+CONFIGURE = $(CMAKE) -G Ninja -DCMAKE_MAKE_PROGRAM=$(NINJA) -DCMAKE_CXX_COMPILER=$(CXX_COMPILER) \
+  -DPython3_EXECUTABLE=$(PYTHON3)
+
+.PHONY: demo test deps test-deps build needs test-plain test-sanitized clean
 
 include $(wildcard mk/*.mk)
 
 deps:
-	@tools/ensure-packages $(DEMO_PACKAGES)
+	@tools/ensure-packages $(DEMO_NEEDS)
 
 test-deps:
-	@tools/ensure-packages $(TEST_PACKAGES)
+	@tools/ensure-packages $(TEST_NEEDS)
 
+# What `make test` needs, a line each: program, file or module, and its package.
+needs:
+	@tools/ensure-packages --list $(TEST_NEEDS)
+
+# Only what the demo runs: the library, the DWSIM reader and the report program.
 build: deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j $(JOBS)
+	$(CONFIGURE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQMAPPER_BUILD_TESTS=OFF \
+	  -DTQMAPPER_BUILD_PYTHON=OFF $(CMAKE_FLAGS)
+	$(CMAKE) --build $(BUILD) -j $(JOBS) --target tqmapper-report
 
-# The report on our own DWSIM sample, with its drawing (the demo program runs as a test).
+# The report on our own DWSIM sample, with its drawing.
 demo: build
 	$(BUILD)/report/tqmapper-report --svg $(BUILD)/flash-drum.svg dwsim/sample/flash-drum.dwxml
 	@echo "Drawing written to $(BUILD)/flash-drum.svg"
 
 test-plain: test-deps
-	cmake -S . -B $(BUILD)/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQMAPPER_FAULT_INJECTION=ON $(CMAKE_FLAGS)
-	cmake --build $(BUILD)/test -j $(JOBS)
-	ctest --test-dir $(BUILD)/test --output-on-failure -j $(JOBS)
+	$(CONFIGURE) -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQMAPPER_FAULT_INJECTION=ON \
+	  -DTQMAPPER_REQUIRE_SHARED_CASES=ON $(TEST_CMAKE_FLAGS) $(CMAKE_FLAGS)
+	$(CMAKE) --build $(BUILD)/test -j $(JOBS)
+	$(CTEST) --test-dir $(BUILD)/test --output-on-failure -j $(JOBS)
 
 test-sanitized: test-deps
-	cmake -S . -B $(BUILD)/sanitized -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTQMAPPER_FAULT_INJECTION=ON -DTQMAPPER_SANITIZE=ON $(CMAKE_FLAGS)
-	cmake --build $(BUILD)/sanitized -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir $(BUILD)/sanitized --output-on-failure -j $(JOBS)
+	$(CONFIGURE) -S . -B $(BUILD)/sanitized -DCMAKE_BUILD_TYPE=Debug -DTQMAPPER_FAULT_INJECTION=ON \
+	  -DTQMAPPER_SANITIZE=ON -DTQMAPPER_BUILD_PYTHON=OFF -DTQMAPPER_REQUIRE_SHARED_CASES=ON $(TEST_CMAKE_FLAGS) $(CMAKE_FLAGS)
+	$(CMAKE) --build $(BUILD)/sanitized -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 $(CTEST) --test-dir $(BUILD)/sanitized --output-on-failure -j $(JOBS)
 
 test: test-plain test-sanitized $(EXTRA_TESTS)
 

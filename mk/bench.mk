@@ -2,21 +2,22 @@
 # sanitizers. `make bench` prints the comparison table; the test target builds
 # them and runs each once at the smallest N, so they cannot rot.
 BENCH_BUILD = $(BUILD)/benchmarks
-BENCH_PACKAGES = libbenchmark-dev libboost-dev libabsl-dev python3
+BENCH_NEEDS = /usr/include/benchmark/benchmark.h=libbenchmark-dev /usr/include/boost/version.hpp=libboost-dev \
+  /usr/include/absl/base/config.h=libabsl-dev $(PYTHON_NEEDS)
 # e.g. BENCH_FLAGS=--benchmark_repetitions=3 (the table keeps the fastest run)
 BENCH_FLAGS ?=
-TEST_PACKAGES += $(BENCH_PACKAGES)
+TEST_NEEDS += $(BENCH_NEEDS)
 EXTRA_TESTS += test-bench
 
 .PHONY: bench bench-build test-bench
 
 bench-build: test-deps
-	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTQMAPPER_BUILD_BENCHMARKS=ON \
-	  -DTQMAPPER_BUILD_TESTS=OFF -DTQMAPPER_FAULT_INJECTION=OFF -DTQMAPPER_SANITIZE=OFF $(CMAKE_FLAGS)
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target tqmapper_bench
+	$(CONFIGURE) -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DTQMAPPER_BUILD_BENCHMARKS=ON \
+	  -DTQMAPPER_BUILD_TESTS=OFF -DTQMAPPER_BUILD_PYTHON=OFF -DTQMAPPER_FAULT_INJECTION=OFF -DTQMAPPER_SANITIZE=OFF $(CMAKE_FLAGS)
+	$(CMAKE) --build $(BENCH_BUILD) -j $(JOBS) --target tqmapper_bench
 
 bench: bench-build
-	bench/compare --binary $(BENCH_BUILD)/bench/tqmapper_bench $(BENCH_FLAGS)
+	$(PYTHON3) bench/compare --binary $(BENCH_BUILD)/bench/tqmapper_bench $(BENCH_FLAGS)
 
 test-bench: bench-build
-	bench/compare --binary $(BENCH_BUILD)/bench/tqmapper_bench --benchmark_filter=/1000/ --benchmark_min_time=0.001 >/dev/null
+	$(PYTHON3) bench/compare --binary $(BENCH_BUILD)/bench/tqmapper_bench --benchmark_filter=/1000/ --benchmark_min_time=0.001 >/dev/null

@@ -8,8 +8,9 @@ FUZZ_BUILD ?= $(BUILD)/fuzz
 FUZZ_SECONDS ?= 600
 FUZZ_TEST_SECONDS ?= 60
 FUZZ_RSS_MB ?= 2048
-FUZZ_PACKAGES = clang-14 libclang-rt-14-dev cmake ninja-build
-TEST_PACKAGES += $(FUZZ_PACKAGES)
+CLANGXX = /usr/bin/clang++-14
+FUZZ_NEEDS = $(BASE_NEEDS) $(CLANGXX)=clang-14 libclang-rt-14-dev
+TEST_NEEDS += $(FUZZ_NEEDS)
 EXTRA_TESTS += test-fuzz
 
 # New inputs go to the build's own corpus (the first directory); the seeds in
@@ -22,12 +23,12 @@ FUZZ_RUN = mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/findings && \
 .PHONY: fuzz test-fuzz fuzz-build fuzz-deps
 
 fuzz-deps:
-	@tools/ensure-packages $(FUZZ_PACKAGES)
+	@tools/ensure-packages $(FUZZ_NEEDS)
 
 fuzz-build: fuzz-deps
-	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
-	  -DTQMAPPER_BUILD_FUZZER=ON -DTQMAPPER_BUILD_TESTS=OFF -DTQMAPPER_FAULT_INJECTION=ON
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target tqmapper_fuzz tqmapper_fuzz_corpus
+	$(CONFIGURE) -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=$(CLANGXX) \
+	  -DTQMAPPER_BUILD_FUZZER=ON -DTQMAPPER_BUILD_TESTS=OFF -DTQMAPPER_BUILD_PYTHON=OFF -DTQMAPPER_FAULT_INJECTION=ON
+	$(CMAKE) --build $(FUZZ_BUILD) -j $(JOBS) --target tqmapper_fuzz tqmapper_fuzz_corpus
 
 fuzz: fuzz-build
 	$(FUZZ_RUN) -max_total_time=$(FUZZ_SECONDS)

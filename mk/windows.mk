@@ -2,36 +2,73 @@
 # TQMapperUtils.dll with mingw-w64 into dist/win32/ and dist/win64/;
 # test-windows runs its tests under Wine (windows/tests/run-tests.sh).
 WINDOWS_BUILD ?= build-windows
-WINDOWS_TOOLS = mingw-w64 wine64-tools libwine-dev wine64 wine32:i386
-WINDOWS_PACKAGES = $(BASE_PACKAGES) $(WINDOWS_TOOLS)
-TEST_PACKAGES += $(WINDOWS_TOOLS)
+WIDL = /usr/lib/wine/widl
+WINE32 = /usr/lib/wine/wine
+WINE64 = /usr/lib/wine/wine64
+WINESERVER = /usr/lib/wine/wineserver
+WINE_LIBRARIES32 = /usr/lib/i386-linux-gnu/wine/i386-windows
+WINE_LIBRARIES64 = /usr/lib/x86_64-linux-gnu/wine/x86_64-windows
+# The compilers and tools the toolchain files in windows/cmake/ name.
+MINGW_NEEDS = \
+  /usr/bin/i686-w64-mingw32-gcc-win32=gcc-mingw-w64-i686-win32 \
+  /usr/bin/i686-w64-mingw32-g++-win32=g++-mingw-w64-i686-win32 \
+  /usr/bin/i686-w64-mingw32-windres=binutils-mingw-w64-i686 \
+  /usr/bin/x86_64-w64-mingw32-gcc-win32=gcc-mingw-w64-x86-64-win32 \
+  /usr/bin/x86_64-w64-mingw32-g++-win32=g++-mingw-w64-x86-64-win32 \
+  /usr/bin/x86_64-w64-mingw32-windres=binutils-mingw-w64-x86-64 \
+  /usr/bin/x86_64-w64-mingw32-objdump=binutils-mingw-w64-x86-64 \
+  /usr/i686-w64-mingw32/include/windows.h=mingw-w64-i686-dev \
+  /usr/x86_64-w64-mingw32/include/windows.h=mingw-w64-x86-64-dev
+# Wine: the loaders, the server, the IDL compiler and its headers, and the
+# Windows programs the tests run inside the prefix (regsvr32, reg, cscript).
+WINE_NEEDS = \
+  $(WIDL)=wine64-tools \
+  /usr/include/wine/wine/windows/oaidl.idl=libwine-dev \
+  $(WINE64)=wine64 \
+  $(WINE32)=wine32:i386 \
+  $(WINESERVER)=libwine \
+  $(WINE_LIBRARIES64)/cscript.exe=libwine \
+  $(WINE_LIBRARIES64)/regsvr32.exe=libwine \
+  $(WINE_LIBRARIES64)/reg.exe=libwine \
+  $(WINE_LIBRARIES64)/wineboot.exe=libwine \
+  $(WINE_LIBRARIES32)/cscript.exe=libwine:i386 \
+  $(WINE_LIBRARIES32)/regsvr32.exe=libwine:i386 \
+  $(WINE_LIBRARIES32)/stdole2.tlb=libwine:i386
+WINDOWS_NEEDS = $(BASE_NEEDS) $(MINGW_NEEDS) $(WINE_NEEDS)
+TEST_NEEDS += $(WINDOWS_NEEDS)
+# The plain test build checks the printed IDL with the same widl.
+TEST_CMAKE_FLAGS += -DTQMAPPER_WIDL=$(WIDL) -DTQMAPPER_WINE_LIBRARIES32=$(WINE_LIBRARIES32)
 EXTRA_TESTS += test-windows
-WINDOWS_CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=Release $(if $(filter true,$(CI)),-DTQMAPPER_WARNINGS_AS_ERRORS=ON)
+WINDOWS_CONFIGURE = $(CMAKE) -G Ninja -DCMAKE_MAKE_PROGRAM=$(NINJA) -DCMAKE_BUILD_TYPE=Release \
+  -DTQMAPPER_WIDL=$(WIDL) -DTQMAPPER_WINE32=$(WINE32) -DTQMAPPER_WINE64=$(WINE64) \
+  -DTQMAPPER_WINE_LIBRARIES32=$(WINE_LIBRARIES32) -DTQMAPPER_WINE_LIBRARIES64=$(WINE_LIBRARIES64) \
+  $(if $(filter true,$(CI)),-DTQMAPPER_WARNINGS_AS_ERRORS=ON)
 
 .PHONY: windows windows-deps test-windows clean-windows
 
 windows-deps:
-	@tools/ensure-packages $(WINDOWS_PACKAGES)
+	@tools/ensure-packages $(WINDOWS_NEEDS)
 
 # One bitness: $(1) the toolchain's target, $(2) the folder name (win32, win64).
 define windows_bitness
-	cmake -S windows -B $(WINDOWS_BUILD)/$(2) $(WINDOWS_CMAKE_FLAGS) \
+	$(WINDOWS_CONFIGURE) -S windows -B $(WINDOWS_BUILD)/$(2) \
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/windows/cmake/$(1).cmake \
 	  -DTQMAPPER_HOST_TOOLS=$(abspath $(WINDOWS_BUILD))/host \
 	  -DTQMAPPER_BUILD_WINEPREFIX=$(abspath $(WINDOWS_BUILD))/wineprefix
-	cmake --build $(WINDOWS_BUILD)/$(2) -j $(JOBS)
+	$(CMAKE) --build $(WINDOWS_BUILD)/$(2) -j $(JOBS)
 	mkdir -p dist/$(2)
 	cp $(WINDOWS_BUILD)/$(2)/TQMapperUtils.dll dist/$(2)/TQMapperUtils.dll
 endef
 
 windows: windows-deps
-	cmake -S windows/host -B $(WINDOWS_BUILD)/host $(WINDOWS_CMAKE_FLAGS)
-	cmake --build $(WINDOWS_BUILD)/host -j $(JOBS)
+	$(WINDOWS_CONFIGURE) -DCMAKE_CXX_COMPILER=$(CXX_COMPILER) -S windows/host -B $(WINDOWS_BUILD)/host
+	$(CMAKE) --build $(WINDOWS_BUILD)/host -j $(JOBS)
 	$(call windows_bitness,i686-w64-mingw32,win32)
 	$(call windows_bitness,x86_64-w64-mingw32,win64)
 
 test-windows: windows
-	windows/tests/run-tests.sh $(WINDOWS_BUILD)
+	W32=$(WINE32) W64=$(WINE64) WINESERVER=$(WINESERVER) \
+	  OBJDUMP=/usr/bin/x86_64-w64-mingw32-objdump windows/tests/run-tests.sh $(WINDOWS_BUILD)
 
 clean-windows:
 	rm -rf $(WINDOWS_BUILD) dist/win32 dist/win64

@@ -9,7 +9,9 @@
 set -uo pipefail
 BUILD=$(cd "${1:?usage: run-tests.sh BUILD_FOLDER}" && pwd)
 HERE=$(cd "$(dirname "$0")" && pwd)
-W32=/usr/lib/wine/wine W64=/usr/lib/wine/wine64 WINESERVER=/usr/lib/wine/wineserver
+# Wine's programs by the paths mk/windows.mk names (it passes them).
+W32=${W32:-/usr/lib/wine/wine} W64=${W64:-/usr/lib/wine/wine64} WINESERVER=${WINESERVER:-/usr/lib/wine/wineserver}
+OBJDUMP=${OBJDUMP:-/usr/bin/x86_64-w64-mingw32-objdump}
 export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
 export WINEPREFIX=$(mktemp -d /tmp/tqmapper-wine.XXXXXX)
 OUT=$WINEPREFIX.out; mkdir -p "$OUT"
@@ -51,7 +53,7 @@ again_on_miss() {
 
 echo "--- the DLLs need only the system's own DLLs"
 for b in 32 64; do
-  imports=$(x86_64-w64-mingw32-objdump -p "$BUILD/win$b/TQMapperUtils.dll" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort | tr '\n' ' ')
+  imports=$($OBJDUMP -p "$BUILD/win$b/TQMapperUtils.dll" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort | tr '\n' ' ')
   for dll in $imports; do
     case $dll in advapi32.dll|kernel32.dll|msvcrt.dll|ole32.dll|oleaut32.dll|user32.dll) ;;
       *) fail "win$b TQMapperUtils.dll imports $dll" ;;
