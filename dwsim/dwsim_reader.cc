@@ -29,6 +29,12 @@ Variant unit_of(const Quantity& quantity) {
   return quantity.unit.empty() ? Variant::missing() : Variant(text(quantity.unit));
 }
 
+Text value_of(const Quantity& quantity) { return quantity.is_text ? text(quantity.text) : number_text(quantity.value); }
+
+Variant component_of(const Quantity& quantity) {
+  return quantity.component.empty() ? Variant::missing() : Variant(text(quantity.component));
+}
+
 bool is_stream_drawing(const Drawing& drawing) {
   return drawing.object_type == "MaterialStream" || drawing.object_type == "EnergyStream";
 }
@@ -76,6 +82,7 @@ Bool16 DwsimReader::OpenResultsFile(const Text& strFileName, const Text& /*strRe
   for (const auto& stream : simulation.streams) {
     auto filed = streams_->Add(text(stream.tag));
     for (const auto& flow : stream.energy_flow) filed->Add(text(flow.key), number_text(flow.value), unit_of(flow));
+    // The mixture first, then the stream's own values, then each phase present.
     for (const auto& phase : stream.phases) {
       const std::string prefix = phase.id == 0 ? std::string() : phase.name + ".";
       for (const auto& property : phase.properties)
@@ -84,14 +91,21 @@ Bool16 DwsimReader::OpenResultsFile(const Text& strFileName, const Text& /*strRe
         for (const auto& amount : amounts.amounts)
           filed->Add(text(prefix + amount.key), number_text(amount.value), unit_of(amount),
                      Variant(text(amounts.compound)));
+      if (phase.id == 0)
+        for (const auto& value : stream.values)
+          filed->Add(text(value.key), value_of(value), unit_of(value), component_of(value));
     }
+    if (stream.phases.empty())
+      for (const auto& value : stream.values)
+        filed->Add(text(value.key), value_of(value), unit_of(value), component_of(value));
   }
 
   blocks_ = make<MapperBlocks>();
   for (const auto& unit : simulation.unit_operations) {
     const Text tag = text(unit.tag);
     auto block = blocks_->Add(tag, u"", text(unit.type), tag);
-    for (const auto& result : unit.results) block->Add(text(result.key), number_text(result.value), unit_of(result));
+    for (const auto& result : unit.results)
+      block->Add(text(result.key), value_of(result), unit_of(result), component_of(result));
     if (!unit.error_message.empty()) block->AddError(text(unit.error_message));
     if (!unit.calculated) block->AddError(u"Not calculated");
   }

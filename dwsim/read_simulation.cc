@@ -8,6 +8,7 @@
 
 #include "dwsim/connector_layout.h"
 #include "dwsim/document_source.h"
+#include "dwsim/object_values.h"
 #include "dwsim/si_units.h"
 #include "dwsim/text_value.h"
 #include "dwsim/unique_tags.h"
@@ -18,7 +19,9 @@ namespace {
 
 constexpr const char* kRootName = "DWSIM_Simulation_Data";
 constexpr int kMixturePhase = 0;
+constexpr int kOverallLiquidPhase = 1;
 constexpr int kVaporPhase = 2;
+constexpr int kSolidPhase = 7;
 
 std::string short_class(std::string_view full) {
   const auto dot = full.rfind('.');
@@ -135,6 +138,8 @@ class SimulationReader {
     std::vector<TagRequest> requests;
     for (const auto& item : pending) requests.push_back({item.tag, item.id});
     const std::vector<std::string> tags = make_unique_tags(requests);
+    // A column names its feeds and products by object name; they are shown by tag.
+    for (size_t i = 0; i < pending.size(); ++i) tag_of_[pending[i].id] = tags[i];
     for (size_t i = 0; i < pending.size(); ++i) {
       const auto& item = pending[i];
       if (!item.tag.empty() && tags[i] != item.tag) {
@@ -143,7 +148,6 @@ class SimulationReader {
                                                           "\" is used by an earlier object too; renamed \"" +
                                                           tags[i] + "\""});
       }
-      tag_of_[item.id] = tags[i];
       if (ends_with(item.full_type, ".MaterialStream") || ends_with(item.full_type, ".EnergyStream")) {
         result_.streams.push_back(read_stream(item.node, item.id, item.full_type, tags[i], item.tag));
       } else {
@@ -166,6 +170,7 @@ class SimulationReader {
     stream.type = short_class(full_type);
     stream.kind = ends_with(full_type, ".EnergyStream") ? StreamKind::energy : StreamKind::material;
     read_status(node, stream.calculated, stream.error_message);
+    stream.values = read_stream_values(doc_, node, stream.type, tag_of_);
     if (stream.kind == StreamKind::energy) {
       if (const pugi::xml_node flow = node.child("EnergyFlow")) stream.energy_flow.push_back({"EnergyFlow", doc_.number(flow), "kW"});
       return stream;
@@ -177,11 +182,8 @@ class SimulationReader {
     if (mixture == all.end()) doc_.fail(phases, "material stream has no mixture phase (<ID>0</ID>)");
 
     Phase overall = *mixture;
-    for (const auto& phase : all) {
-      if (phase.id != kVaporPhase) continue;
-      if (const Quantity* fraction = find_quantity(phase.properties, "molarfraction"))
-        overall.properties.push_back({"vapor_fraction", fraction->value, ""});
-    }
+    if (const std::optional<double> fraction = vapor_fraction(all))
+      overall.properties.push_back({"vapor_fraction", *fraction, ""});
     stream.phases.push_back(overall);
     for (auto& phase : all) {
       if (phase.id == kMixturePhase) continue;
@@ -197,15 +199,33 @@ class SimulationReader {
     return stream;
   }
 
+  // The Vapor phase's molar fraction. DWSIM writes none for a phase that is
+  // absent; when the overall liquid and the solid then make up the whole
+  // stream, its vapour fraction is 0. Nothing when the file does not say.
+  static std::optional<double> vapor_fraction(const std::vector<Phase>& phases) {
+    double rest = 0.0;
+    bool rest_known = false;
+    for (const auto& phase : phases) {
+      const Quantity* fraction = find_quantity(phase.properties, "molarfraction");
+      if (fraction == nullptr) continue;
+      if (phase.id == kVaporPhase) return fraction->value;
+      if (phase.id == kOverallLiquidPhase || phase.id == kSolidPhase) {
+        rest += fraction->value;
+        rest_known = true;
+      }
+    }
+    if (rest_known && rest == 1.0) return 0.0;
+    return std::nullopt;
+  }
+
   Phase read_phase(pugi::xml_node node) {
     Phase phase;
     phase.id = doc_.int_of_child(node, "ID");
     phase.name = doc_.optional_text_of_child(node, "Name");
     if (const pugi::xml_node properties = doc_.child_with_elements(node, "Properties")) {
       for (auto field = properties.first_child(); field; field = field.next_sibling()) {
-        const char* unit = phase_property_unit(field.name());
-        if (unit == nullptr || find_quantity(phase.properties, field.name())) continue;
-        phase.properties.push_back({field.name(), doc_.number(field), unit});
+        if (!read_number_field(field, phase.properties)) continue;
+        phase.properties.back().unit = phase_property_unit(field.name());
       }
     }
     if (const pugi::xml_node compounds = doc_.child_with_elements(node, "Compounds")) {
@@ -216,9 +236,8 @@ class SimulationReader {
           doc_.fail(compound_node.child("Name"),
                     "compound \"" + amounts.compound + "\" is not in the file's <Compounds> section");
         for (auto field = compound_node.first_child(); field; field = field.next_sibling()) {
-          const char* unit = compound_amount_unit(field.name());
-          if (unit == nullptr || find_quantity(amounts.amounts, field.name())) continue;
-          amounts.amounts.push_back({field.name(), doc_.number(field), unit});
+          if (!read_number_field(field, amounts.amounts)) continue;
+          amounts.amounts.back().unit = compound_amount_unit(field.name());
         }
         phase.compounds.push_back(std::move(amounts));
       }
@@ -226,9 +245,22 @@ class SimulationReader {
     return phase;
   }
 
+  // Appends a numeric leaf of a phase or of its compounds. A name DWSIM
+  // writes as a number must be one; other leaves holding text are DWSIM's
+  // descriptions of the phase or compound, not values of the stream.
+  bool read_number_field(pugi::xml_node field, std::vector<Quantity>& into) const {
+    if (field.type() != pugi::node_element || has_element_children(field) || find_quantity(into, field.name()))
+      return false;
+    const bool known = is_phase_property(field.name()) || is_compound_amount(field.name());
+    const std::string value = doc_.text(field);
+    const ParsedNumber parsed = parse_number(value);
+    if (parsed.problem == NumberProblem::not_a_number && !known) return false;
+    into.push_back({field.name(), doc_.number(field), ""});
+    return true;
+  }
+
   UnitOperation read_unit_operation(pugi::xml_node node, const std::string& id, const std::string& full_type,
                                     const std::string& tag, const std::string& original_tag) {
-    static const std::set<std::string_view> kNotResults{"Left", "Top", "Right", "Bottom", "Width", "Height", "code"};
     UnitOperation block;
     block.id = id;
     block.tag = tag;
@@ -236,16 +268,7 @@ class SimulationReader {
     block.full_type = full_type;
     block.type = short_class(full_type);
     read_status(node, block.calculated, block.error_message);
-    for (auto field = node.first_child(); field; field = field.next_sibling()) {
-      if (field.type() != pugi::node_element || has_element_children(field)) continue;
-      if (kNotResults.count(field.name()) != 0 || find_quantity(block.results, field.name())) continue;
-      const std::string value = doc_.text(field);
-      const ParsedNumber parsed = parse_number(value);
-      if (parsed.problem == NumberProblem::not_a_number) continue;  // a text setting, not a result
-      if (parsed.problem == NumberProblem::out_of_range)
-        doc_.fail(field, "number out of range for a double: \"" + quote_for_message(value) + "\"");
-      block.results.push_back({field.name(), parsed.value, unit_operation_result_unit(field.name())});
-    }
+    block.results = read_block_values(doc_, node, block.type, tag_of_);
     return block;
   }
 

@@ -10,8 +10,9 @@ namespace tqmapper::dwsim {
 
 enum class StreamKind { material, energy };
 
-// Per-compound amounts in one phase: MoleFraction, MassFraction, MolarFlow,
-// MassFlow (those present in the file).
+// Per-compound values in one phase: every number DWSIM writes for the
+// compound there (MoleFraction, MassFraction, MolarFlow, MassFlow, Kvalue,
+// FugacityCoeff, PartialPressure, ...).
 struct CompoundAmounts {
   std::string compound;  // Compound::name
   std::vector<Quantity> amounts;
@@ -23,11 +24,12 @@ struct CompoundAmounts {
 struct Phase {
   int id = 0;        // DWSIM's phase index; 0 is the mixture
   std::string name;  // DWSIM's phase name
-  // temperature, pressure, massflow, molarflow, volumetric_flow, enthalpy,
-  // entropy, molar_enthalpy, molar_entropy, density, molecularWeight,
-  // molarfraction, massfraction, and on the mixture "vapor_fraction" (the
-  // Vapor phase's molarfraction). DWSIM stores temperature and pressure on the
-  // mixture only; phases at equilibrium share them, so phases copy them.
+  // Every number under the phase's Properties (temperature, pressure,
+  // massflow, enthalpy, dewTemperature, speedOfSound, ...), and on the
+  // mixture "vapor_fraction": the Vapor phase's molarfraction, or 0 where
+  // DWSIM writes none for the Vapor phase and the overall liquid and solid
+  // fractions it writes make up 1. DWSIM stores temperature and pressure on
+  // the mixture only; phases at equilibrium share them, so phases copy them.
   std::vector<Quantity> properties;
   std::vector<CompoundAmounts> compounds;
 };
@@ -42,6 +44,9 @@ struct Stream {
   std::string error_message;
   std::vector<Phase> phases;          // material streams; phases[0] is the mixture
   std::vector<Quantity> energy_flow;  // energy streams: EnergyFlow in kW
+  // The stream's own results and settings outside its phases (TotalEnergyFlow,
+  // SpecType, DefinedFlow, ...), as for a block (see object_values.h).
+  std::vector<Quantity> values;
 };
 
 }  // namespace tqmapper::dwsim

@@ -17,8 +17,9 @@ struct UnitOperation {
   std::string full_type;     // DWSIM class, full, e.g. "DWSIM.UnitOperations.UnitOperations.Heater"
   bool calculated = false;
   std::string error_message;
-  // Every numeric value written directly under the object (not nested), less
-  // its drawing box (Left, Top, Right, Bottom, Width, Height), in file order.
+  // Every result and setting DWSIM saved for the block, directly under it or
+  // in its sections (stages, conversions, specs, ...), less its bookkeeping;
+  // headline figures first, then file order (see object_values.h).
   std::vector<Quantity> results;
   std::vector<Port> ports;  // attached connectors only, inputs, then outputs, then energy
 };
