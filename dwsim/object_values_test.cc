@@ -1,0 +1,87 @@
+// Shapes of the file that the shared cases do not hold, on a small document:
+// per-reaction values, names no table knows, text settings, and a phase
+// property DWSIM may add later.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "dwsim/read_simulation.h"
+
+namespace tqmapper::dwsim {
+namespace {
+
+Simulation read(const std::string& reactor, const std::string& stream_extra = "",
+                const std::string& properties_extra = "") {
+  return read_simulation_xml(R"(<DWSIM_Simulation_Data>
+  <GeneralInfo /><Settings />
+  <SimulationObjects>
+    <SimulationObject>
+      <Type>DWSIM.Thermodynamics.Streams.MaterialStream</Type><Name>S1</Name>)" + stream_extra + R"(
+      <Phases><Phase><ID>0</ID><Name>Mixture</Name>
+        <Properties><temperature>300</temperature>)" + properties_extra + R"(</Properties></Phase></Phases>
+    </SimulationObject>
+    <SimulationObject>
+      <Type>DWSIM.UnitOperations.Reactors.Reactor_Conversion</Type><Name>R1</Name>)" + reactor + R"(
+    </SimulationObject>
+  </SimulationObjects>
+  <GraphicObjects />
+  <Compounds><Compound><Name>Water</Name></Compound></Compounds>
+</DWSIM_Simulation_Data>)",
+                             "fixture.dwxml");
+}
+
+const Quantity* find(const std::vector<Quantity>& values, const std::string& key, const std::string& component = "") {
+  const auto found = std::find_if(values.begin(), values.end(),
+                                  [&](const Quantity& q) { return q.key == key && q.component == component; });
+  return found == values.end() ? nullptr : &*found;
+}
+
+TEST(ObjectValues, PerReactionAndPerCompoundValuesLeadTheBlock) {
+  const Simulation simulation = read(R"(<DeltaQ>12.5</DeltaQ>
+      <ReactionExtents><Reaction ID="combustion">0.25</Reaction></ReactionExtents>
+      <ReactionConversions><Reaction ID="combustion">0.9</Reaction></ReactionConversions>
+      <CompoundConversions><Compound ID="Water">-Infinity</Compound></CompoundConversions>)");
+  const auto& values = simulation.unit_operations.at(0).results;
+  ASSERT_EQ(values.size(), 4u);
+  EXPECT_EQ(values[0].key, "Conversion");
+  EXPECT_EQ(values[0].component, "combustion");
+  EXPECT_EQ(values[0].value, 0.9);
+  EXPECT_EQ(values[1].component, "Water");
+  EXPECT_EQ(values[1].value, -INFINITY);  // a product's conversion, as DWSIM writes it
+  EXPECT_EQ(values[2].key, "Extent");
+  EXPECT_EQ(values[3].key, "DeltaQ");
+  EXPECT_EQ(values[3].unit, "kW");
+}
+
+TEST(ObjectValues, UnknownNamesKeepTheirValueAndSettingsTheirText) {
+  const Simulation simulation = read(R"(<SomeNewResult>7</SomeNewResult><OverrideP>false</OverrideP>
+      <ReactionSetName /><Section><Depth>2</Depth><Label>deep</Label></Section>)",
+                                     "<SpecType>Temperature_and_Pressure</SpecType><TotalEnergyFlow>3</TotalEnergyFlow>",
+                                     "<someNewProperty>4</someNewProperty><note>text</note>");
+  const auto& block = simulation.unit_operations.at(0).results;
+  ASSERT_TRUE(find(block, "SomeNewResult"));
+  EXPECT_EQ(find(block, "SomeNewResult")->value, 7);
+  EXPECT_EQ(find(block, "SomeNewResult")->unit, "");
+  ASSERT_TRUE(find(block, "OverrideP"));
+  EXPECT_TRUE(find(block, "OverrideP")->is_text);
+  EXPECT_EQ(find(block, "OverrideP")->text, "false");
+  EXPECT_FALSE(find(block, "ReactionSetName"));  // nothing saved
+  ASSERT_TRUE(find(block, "Section.Depth"));
+  EXPECT_EQ(find(block, "Section.Label")->text, "deep");
+  EXPECT_FALSE(find(block, "Name"));  // bookkeeping
+
+  const Stream& stream = simulation.streams.at(0);
+  ASSERT_TRUE(find(stream.values, "SpecType"));
+  EXPECT_EQ(find(stream.values, "TotalEnergyFlow")->unit, "kW");
+  const auto& mixture = stream.phases.at(0).properties;
+  ASSERT_TRUE(find(mixture, "someNewProperty"));
+  EXPECT_EQ(find(mixture, "someNewProperty")->unit, "");
+  EXPECT_FALSE(find(mixture, "note"));  // a description, not a value
+  EXPECT_FALSE(find(mixture, "vapor_fraction"));  // the file says nothing of it
+}
+
+}  // namespace
+}  // namespace tqmapper::dwsim
