@@ -2,6 +2,7 @@
 // Quantity: one named value read from a DWSIM file, with its unit.
 
 #include <string>
+#include <utility>
 
 namespace tqmapper::dwsim {
 
@@ -15,6 +16,10 @@ namespace tqmapper::dwsim {
 // itself). A text or boolean setting has `is_text` set and its text, as the
 // file writes it, in `text`.
 struct Quantity {
+  Quantity() = default;
+  Quantity(std::string key_, double value_, std::string unit_)
+      : key(std::move(key_)), value(value_), unit(std::move(unit_)) {}
+
   std::string key;
   double value = 0.0;
   std::string unit;

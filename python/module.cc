@@ -9,6 +9,10 @@
 #include "python_reader.h"
 #include "values.h"
 
+#ifdef TQMAPPER_PYTHON_DWSIM
+#include "dwsim/dwsim_reader.h"
+#endif
+
 namespace tqmapper::python {
 
 ModuleState& state() noexcept {
@@ -112,6 +116,26 @@ PyObject* outline(PyObject*, PyObject* args, PyObject* kwargs) {
   }
 }
 
+#ifdef TQMAPPER_PYTHON_DWSIM
+// The DWSIM reader with the file open for results and graphics; a file it
+// cannot read raises AutomationError with the reader's message.
+PyObject* open_dwsim(PyObject*, PyObject* arg) {
+  Text path;
+  if (!text_of(arg, path)) return nullptr;
+  Py_CLEAR(state().pending_cause);
+  try {
+    auto reader = make<dwsim::DwsimReader>();
+    if (reader->OpenResultsFile(path, Text()) != kTrue16 || reader->OpenGraphicsFile(path) != 1)
+      return raise_failure(Failure(static_cast<int32_t>(0x80004005u), reader->LastError()));  // E_FAIL
+    return interface_proxy_of(reader);
+  } catch (const Failure& failure) {
+    return raise_failure(failure);
+  } catch (const std::bad_alloc&) {
+    return raise_status(status::kOutOfMemory, -1);
+  }
+}
+#endif
+
 #ifdef TQMAPPER_FAULT_INJECTION
 // Test hook: the next n creations of library objects succeed, then all fail; a negative n resets.
 PyObject* fail_creations_after(PyObject*, PyObject* arg) {
@@ -140,6 +164,13 @@ PyMethodDef module_methods[] = {
     {"members", members, METH_O,
      "members(obj_or_class_name) -> the member table's rows:\n"
      "(name, kind, dispid, ((param, type, by_ref, optional), ...), result)."},
+#ifdef TQMAPPER_PYTHON_DWSIM
+    {"open_dwsim", open_dwsim, METH_O,
+     "open_dwsim(path) -> the DWSIM reader over a saved flowsheet (.dwxmz, .dwxml),\n"
+     "open for results and graphics, called late-bound as any reader:\n"
+     "for s in reader.StreamIDs(): reader.StreamResults(s.ID). A file it cannot\n"
+     "read raises AutomationError whose description names the file, the place and the fault."},
+#endif
     {"outline", reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(outline)), METH_VARARGS | METH_KEYWORDS,
      "outline(reader, results_file='', graphics_file='') -> str: a consumer written in\n"
      "C++ walks the run through ITQMapperReader and describes what it found."},
