@@ -5,6 +5,7 @@
 #include <new>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "dwsim/connector_layout.h"
 #include "dwsim/document_source.h"
@@ -223,8 +224,9 @@ class SimulationReader {
     phase.id = doc_.int_of_child(node, "ID");
     phase.name = doc_.optional_text_of_child(node, "Name");
     if (const pugi::xml_node properties = doc_.child_with_elements(node, "Properties")) {
+      std::unordered_set<std::string_view> seen;
       for (auto field = properties.first_child(); field; field = field.next_sibling()) {
-        if (!read_number_field(field, phase.properties)) continue;
+        if (!read_number_field(field, seen, phase.properties)) continue;
         phase.properties.back().unit = phase_property_unit(field.name());
       }
     }
@@ -235,8 +237,9 @@ class SimulationReader {
         if (compound_names_.count(amounts.compound) == 0)
           doc_.fail(compound_node.child("Name"),
                     "compound \"" + amounts.compound + "\" is not in the file's <Compounds> section");
+        std::unordered_set<std::string_view> seen;
         for (auto field = compound_node.first_child(); field; field = field.next_sibling()) {
-          if (!read_number_field(field, amounts.amounts)) continue;
+          if (!read_number_field(field, seen, amounts.amounts)) continue;
           amounts.amounts.back().unit = compound_amount_unit(field.name());
         }
         phase.compounds.push_back(std::move(amounts));
@@ -248,8 +251,9 @@ class SimulationReader {
   // Appends a numeric leaf of a phase or of its compounds. A name DWSIM
   // writes as a number must be one; other leaves holding text are DWSIM's
   // descriptions of the phase or compound, not values of the stream.
-  bool read_number_field(pugi::xml_node field, std::vector<Quantity>& into) const {
-    if (field.type() != pugi::node_element || has_element_children(field) || find_quantity(into, field.name()))
+  bool read_number_field(pugi::xml_node field, std::unordered_set<std::string_view>& seen,
+                         std::vector<Quantity>& into) const {
+    if (field.type() != pugi::node_element || has_element_children(field) || !seen.insert(field.name()).second)
       return false;
     const bool known = is_phase_property(field.name()) || is_compound_amount(field.name());
     const std::string value = doc_.text(field);

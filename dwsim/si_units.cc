@@ -246,16 +246,18 @@ const Table& object_values() {
   return table;
 }
 
-// Names whose meaning depends on the class: "<type>/<name>".
-const Table& class_values() {
-  static const Table table = table_of({
-      {"Vessel/ResidenceTime", "min"},
-      {"Tank/ResidenceTime", "s"},
-      {"WaterElectrolyzer/Efficiency", ""},
-      {"WaterElectrolyzer/InputEfficiency", ""},
-  });
-  return table;
-}
+// Names whose meaning depends on the class.
+struct ClassValue {
+  std::string_view type;
+  std::string_view name;
+  const char* unit;
+};
+constexpr std::array<ClassValue, 4> kClassValues{{
+    {"Vessel", "ResidenceTime", "min"},
+    {"Tank", "ResidenceTime", "s"},
+    {"WaterElectrolyzer", "Efficiency", ""},
+    {"WaterElectrolyzer", "InputEfficiency", ""},
+}};
 
 constexpr std::array<Entry, 14> kSuffixes{{
     {"_kW", "kW"},
@@ -379,12 +381,8 @@ bool is_compound_amount(std::string_view key) { return look_up(compound_amounts(
 const char* compound_constant_unit(std::string_view key) { return look_up(compound_constants(), key); }
 
 const char* object_value_unit(std::string_view type, std::string_view name, std::string_view component) {
-  if (!type.empty()) {
-    std::string qualified;
-    qualified.reserve(type.size() + 1 + name.size());
-    qualified.append(type).append("/").append(name);
-    if (const char* unit = look_up(class_values(), qualified)) return unit;
-  }
+  for (const ClassValue& entry : kClassValues)
+    if (entry.name == name && entry.type == type) return entry.unit;
   if (!component.empty()) {
     std::string qualified;
     qualified.reserve(name.size() + 1 + component.size());
