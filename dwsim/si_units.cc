@@ -231,6 +231,9 @@ const Table& object_values() {
       {"ConvergenceParameters.VazaoMassica", "kg/s"},
       {"ConvergenceParameters.Entalpia", "kJ/kg"},
       {"ConvergenceParameters.Entropia", "kJ/[kg.K]"},
+      // A vessel's or pipe's heat exchange with its surroundings.
+      {"ThermalProperties.Temp_amb_definir", "K"},
+      {"ThermalProperties.Temp_amb_estimar", "K"},
       // Clean-power blocks.
       {"PanelArea", "m2"},
       {"PanelEfficiency", "%"},
