@@ -146,6 +146,13 @@ std::vector<MalformedCase> malformed_cases() {
       {"broken_column_profile", "profile.dwxml",
        doc("<DeltaP>1000</DeltaP>", "<DeltaP>1000</DeltaP><Results><compids>Water</compids><Tf>{300; hot}</Tf></Results>"),
        {"SimulationObject[2]/Results/Tf", "expected a number in the profile", "\" hot\""}},
+      {"sections_nested_too_deep", "deep.dwxml",
+       [] {
+         std::string nested;
+         for (int i = 0; i < 40; ++i) nested = "<S>" + nested + "</S>";
+         return replaced(minimal_document(), "<DeltaP>1000</DeltaP>", "<DeltaP>1000</DeltaP><S>" + nested + "<X>1</X></S>");
+       },
+       {"SimulationObject[2]/S/S", "nested more than 16 levels deep"}},
       {"non_utf8_setting", "latin1setting.dwxml", doc("<DeltaP>1000</DeltaP>", "<DeltaP>1000</DeltaP><CalcMode>v\xE1</CalcMode>"),
        {"SimulationObject[2]/CalcMode", "not valid UTF-8"}},
       {"huge_connector_index", "hugeindex.dwxml", doc("AttachedToConnIndex=\"0\"", "AttachedToConnIndex=\"99999999999\""),

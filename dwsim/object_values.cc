@@ -28,6 +28,10 @@ bool is_skipped_section(std::string_view name) {
   return skipped.count(name) != 0;
 }
 
+// DWSIM nests sections a few levels deep (a column's estimates: four); a
+// deeper file is refused rather than walked without end.
+constexpr int kMaxDepth = 16;
+
 // Headline figures, in the order they lead a block's values: conversions and
 // extents, a column's duties and reflux ratio, then its stage profile.
 int headline_rank(std::string_view key) {
@@ -157,7 +161,9 @@ class ValueWalker {
     return {name + "." + label, component};
   }
 
-  void section(pugi::xml_node node, const std::string& name, const std::string& component) {
+  void section(pugi::xml_node node, const std::string& name, const std::string& component, int depth = 1) {
+    if (depth > kMaxDepth)
+      doc_.fail(node, "sections nested more than " + std::to_string(kMaxDepth) + " levels deep");
     std::vector<pugi::xml_node> children;
     for (auto child : elements_of(node))
       if (!(is_leaf(child) && std::string_view(child.name()) == "Type")) children.push_back(child);
@@ -177,7 +183,7 @@ class ValueWalker {
       for (auto child : children) {
         const std::string key = child.attribute("ID") ? doc_.attribute(child, "ID") : doc_.attribute(child, "Key");
         const auto [item_name, item_component] = item_key(name, component, label_of_object(key));
-        if (!is_leaf(child)) section(child, item_name, item_component);
+        if (!is_leaf(child)) section(child, item_name, item_component, depth + 1);
         else if (child.attribute("Value")) value_text(child, doc_.attribute(child, "Value"), item_name, item_component);
         else leaf(child, item_name, item_component);
       }
@@ -197,7 +203,7 @@ class ValueWalker {
           const std::string value_name =
               field_name == "Value" || field_name == "Data" ? item_name : item_name + "." + std::string(field_name);
           if (is_leaf(field)) leaf(field, value_name, item_component);
-          else section(field, value_name, item_component);
+          else section(field, value_name, item_component, depth + 1);
         }
       }
       return;
@@ -219,7 +225,7 @@ class ValueWalker {
         const std::string label = labels != nullptr && i < labels->size() ? (*labels)[i] : std::to_string(i + 1);
         const auto [item_name, item_component] = item_key(name, component, label);
         const pugi::xml_node child = children[i];
-        if (!is_leaf(child)) section(child, item_name, item_component);
+        if (!is_leaf(child)) section(child, item_name, item_component, depth + 1);
         else if (child.attribute("Value")) value_text(child, doc_.attribute(child, "Value"), item_name, item_component);
         else leaf(child, item_name, item_component);
       }
@@ -232,7 +238,7 @@ class ValueWalker {
     for (auto child : children) {
       const std::string_view field_name = child.name();
       const std::string field_key = name + "." + std::string(field_name);
-      if (!is_leaf(child)) section(child, field_key, component);
+      if (!is_leaf(child)) section(child, field_key, component, depth + 1);
       else if (node.child("SpecUnit") && (field_name == "SpecValue" || field_name == "CalculatedValue"))
         leaf(child, field_key, component, spec_unit.c_str());
       else leaf(child, field_key, component);
