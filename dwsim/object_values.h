@@ -21,9 +21,10 @@ using TagOfObject = std::unordered_map<std::string, std::string>;
 
 // Every value under a block, its headline figures first (per-compound and
 // per-reaction conversions and extents, then a column's duties and reflux
-// ratio), the rest in file order. `type` is DWSIM's short class name. Throws
-// FormatError for a number beyond the range of a double, text that is not
-// UTF-8, or a column profile that is not a list of numbers.
+// ratio, its stage profiles), the rest in file order. `type` is DWSIM's short
+// class name. Throws FormatError for a number beyond the range of a double,
+// text that is not UTF-8, a column profile that is not a list of numbers, or
+// sections nested more than 16 levels deep.
 std::vector<Quantity> read_block_values(const XmlDocument& doc, pugi::xml_node object, const std::string& type,
                                         const TagOfObject& tag_of);
 
