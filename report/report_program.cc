@@ -8,41 +8,71 @@
 #include <sstream>
 
 #include "core/failure.h"
+#include "report/csv_report.h"
+#include "report/html_report.h"
 #include "report/json_report.h"
+#include "report/printable.h"
 #include "report/reader_kinds.h"
 #include "report/svg_drawing.h"
 #include "report/text_report.h"
+#include "report/units.h"
 #include "report/walk.h"
+#include "report/xlsx_report.h"
 
 namespace tqmapper::report {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tqmapper-report [--json FILE] [--svg FILE] [--reader NAME] [--reader-module FILE.py] [--width N] RUN-FILE\n"
+    "usage: tqmapper-report [--json FILE] [--csv FILE] [--xlsx FILE] [--html FILE] [--svg FILE]\n"
+    "                       [--units si|engineering|us] [--all] [--width N]\n"
+    "                       [--reader NAME] [--reader-module FILE.py] RUN-FILE\n"
     "  Prints the run a simulator reader gives for RUN-FILE: header, components,\n"
     "  and per flowsheet the stream table, the blocks with results, errors and ports.\n"
-    "  --json FILE   also write the whole run as JSON\n"
+    "  --json FILE   also write the whole run as JSON (numbers as numbers)\n"
+    "  --csv FILE    also write every result as one tidy table\n"
+    "  --xlsx FILE   also write a heat-and-material-balance workbook\n"
+    "  --html FILE   also write one self-contained page: drawing, tables, errors\n"
     "  --svg FILE    also draw each flowsheet as SVG\n"
     "                (FILE - is standard output, which then holds only that)\n"
+    "  --units SET   si as the reader gives it (default); engineering: degC, bar(a),\n"
+    "                kg/h, kmol/h, kW, m3/h; us: degF, psia, lb/h, lbmol/h, Btu/h, ft3/h\n"
+    "  --all         print every phase row, also those repeating the mixture or\n"
+    "                another phase\n"
+    "  --width N     page width of the report (default: the terminal's, else 132)\n"
     "  --reader NAME use that reader whatever the file's type\n"
     "  --reader-module FILE.py\n"
     "                load a reader written in Python (a subclass of tqmapper.Reader)\n"
     "                and use it for RUN-FILE\n"
-    "  --width N     page width of the report (default 132)\n"
     "  --help        print this and exit\n";
 
 // The output file name that means standard output.
 constexpr std::string_view kStandardOutput = "-";
+constexpr size_t kDefaultWidth = 132;
 
 struct Options {
   std::string file;
-  std::string json, svg, reader, reader_module;
-  size_t width = 132;
+  std::string json, csv, xlsx, html, svg, reader, reader_module;
+  std::optional<size_t> width;
+  UnitSet units = UnitSet::si;
+  bool all = false;
   bool help = false;
+
+  // The outputs asked for, by option, in the order they are written.
+  std::vector<std::pair<const char*, const std::string*>> outputs() const {
+    std::vector<std::pair<const char*, const std::string*>> asked;
+    for (const auto& [name, path] : std::initializer_list<std::pair<const char*, const std::string*>>{
+             {"--json", &json}, {"--csv", &csv}, {"--xlsx", &xlsx}, {"--html", &html}, {"--svg", &svg}})
+      if (!path->empty()) asked.emplace_back(name, path);
+    return asked;
+  }
 };
 
 std::optional<Options> parse(const std::vector<std::string>& arguments, std::ostream& err) {
   Options options;
+  const std::initializer_list<std::pair<const char*, std::string*>> text_options{
+      {"--json", &options.json}, {"--csv", &options.csv},       {"--xlsx", &options.xlsx},
+      {"--html", &options.html}, {"--svg", &options.svg},       {"--reader", &options.reader},
+      {"--reader-module", &options.reader_module}};
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     auto value = [&](std::string& into) {
@@ -57,28 +87,38 @@ std::optional<Options> parse(const std::vector<std::string>& arguments, std::ost
       options.help = true;
       return options;
     }
-    if (argument == "--json" || argument == "--svg" || argument == "--reader" || argument == "--reader-module" ||
-        argument == "--width") {
+    std::string* text_option = nullptr;
+    for (const auto& [name, into] : text_options)
+      if (argument == name) text_option = into;
+    if (text_option != nullptr) {
+      if (!value(*text_option)) return std::nullopt;
+    } else if (argument == "--width") {
       std::string text;
       if (!value(text)) return std::nullopt;
-      if (argument == "--json") options.json = text;
-      else if (argument == "--svg") options.svg = text;
-      else if (argument == "--reader") options.reader = text;
-      else if (argument == "--reader-module") options.reader_module = text;
-      else {
-        char* end = nullptr;
-        const unsigned long width = std::strtoul(text.c_str(), &end, 10);
-        if (*end != '\0' || width < 40 || width > 10000) {
-          err << "tqmapper-report: --width wants a number from 40 to 10000, not \"" << text << "\"\n";
-          return std::nullopt;
-        }
-        options.width = width;
+      char* end = nullptr;
+      const unsigned long width = std::strtoul(text.c_str(), &end, 10);
+      if (*end != '\0' || width < 40 || width > 10000) {
+        err << "tqmapper-report: --width wants a number from 40 to 10000, not \"" << printable(text) << "\"\n";
+        return std::nullopt;
       }
+      options.width = width;
+    } else if (argument == "--units") {
+      std::string text;
+      if (!value(text)) return std::nullopt;
+      const std::optional<UnitSet> set = unit_set_named(text);
+      if (!set) {
+        err << "tqmapper-report: --units wants si, engineering or us, not \"" << printable(text) << "\"\n";
+        return std::nullopt;
+      }
+      options.units = *set;
+    } else if (argument == "--all") {
+      options.all = true;
     } else if (!argument.empty() && argument[0] == '-' && argument != "-") {
-      err << "tqmapper-report: unknown option " << argument << "\n" << kUsage;
+      err << "tqmapper-report: unknown option " << printable(argument) << "\n" << kUsage;
       return std::nullopt;
     } else if (!options.file.empty()) {
-      err << "tqmapper-report: one run file only (got \"" << options.file << "\" and \"" << argument << "\")\n";
+      err << "tqmapper-report: one run file only (got \"" << printable(options.file) << "\" and \""
+          << printable(argument) << "\")\n";
       return std::nullopt;
     } else {
       options.file = argument;
@@ -88,7 +128,9 @@ std::optional<Options> parse(const std::vector<std::string>& arguments, std::ost
     err << "tqmapper-report: no run file given\n" << kUsage;
     return std::nullopt;
   }
-  if (options.json == kStandardOutput && options.svg == kStandardOutput) {
+  size_t to_standard_output = 0;
+  for (const auto& [name, path] : options.outputs()) to_standard_output += *path == kStandardOutput;
+  if (to_standard_output > 1) {
     err << "tqmapper-report: only one output can go to standard output (-)\n";
     return std::nullopt;
   }
@@ -134,7 +176,7 @@ bool write_output(const std::string& path, const std::string& content, std::ostr
   file << content;
   file.close();
   if (!file) {
-    err << "tqmapper-report: " << path << ": cannot write the file\n";
+    err << "tqmapper-report: " << printable(path) << ": cannot write the file\n";
     return false;
   }
   return true;
@@ -142,7 +184,8 @@ bool write_output(const std::string& path, const std::string& content, std::ostr
 
 }  // namespace
 
-int run_report(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, bool show_progress) {
+int run_report(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, bool show_progress,
+               size_t terminal_width) {
   const std::optional<Options> options = parse(arguments, err);
   if (!options) return 2;
   if (options->help) {
@@ -157,11 +200,19 @@ int run_report(const std::vector<std::string>& arguments, std::ostream& out, std
   const ReaderKind* kind = reader_name.empty() ? reader_kind_for_file(options->file) : reader_kind_named(reader_name);
   if (kind == nullptr) {
     if (options->reader.empty())
-      err << "tqmapper-report: " << options->file << ": no reader for this file type (known: " << known_types()
-          << ")\n";
+      err << "tqmapper-report: " << printable(options->file) << ": no reader for this file type (known: "
+          << known_types() << ")\n";
     else
-      err << "tqmapper-report: no reader named \"" << reader_name << "\"\n";
+      err << "tqmapper-report: no reader named \"" << printable(reader_name) << "\"\n";
     return 2;
+  }
+
+  std::optional<Units> units;
+  try {
+    units.emplace(options->units);
+  } catch (const std::exception& error) {
+    err << "tqmapper-report: " << printable(error.what()) << "\n";
+    return 1;
   }
 
   WalkedRun run;
@@ -178,35 +229,47 @@ int run_report(const std::vector<std::string>& arguments, std::ostream& out, std
     } catch (const OpenRefused&) {
       progress_line.reset();
       const std::string why = kind->failure ? kind->failure(*reader) : std::string();
-      err << "tqmapper-report: " << (why.empty() ? options->file + ": the " + kind->name + " reader cannot open it" : why)
-          << "\n";
+      err << "tqmapper-report: "
+          << printable(why.empty() ? options->file + ": the " + kind->name + " reader cannot open it" : why) << "\n";
       return 1;
     }
   } catch (const Failure& failure) {
     char status[16];
     std::snprintf(status, sizeof status, "0x%08X", static_cast<unsigned>(failure.status()));
-    err << "tqmapper-report: " << options->file << ": the reader failed with status " << status << ": "
-        << utf8_from_text(failure.message()) << "\n";
+    err << "tqmapper-report: " << printable(options->file) << ": the reader failed with status " << status << ": "
+        << printable(utf8_from_text(failure.message())) << "\n";
     return 1;
   } catch (const std::exception& error) {
-    err << "tqmapper-report: " << options->file << ": " << error.what() << "\n";
+    err << "tqmapper-report: " << printable(options->file) << ": " << printable(error.what()) << "\n";
     return 1;
   }
   run.reader = kind->name;
 
   // An output sent to standard output replaces the text report there.
-  const bool report_to_out = options->json != kStandardOutput && options->svg != kStandardOutput;
-  if (report_to_out) print_report(run, out, options->width);
-  bool written = true;
-  if (!options->json.empty()) {
-    std::ostringstream json;
-    write_json(run, json);
-    written = write_output(options->json, json.str(), out, err) && written;
+  bool report_to_out = true;
+  for (const auto& [name, path] : options->outputs()) report_to_out = report_to_out && *path != kStandardOutput;
+  if (report_to_out) {
+    TextStyle style;
+    style.width = options->width.value_or(terminal_width != 0 ? terminal_width : kDefaultWidth);
+    style.all_rows = options->all;
+    print_report(run, *units, out, style);
   }
-  if (!options->svg.empty()) {
-    std::ostringstream svg;
-    write_svg(run, svg);
-    written = write_output(options->svg, svg.str(), out, err) && written;
+  bool written = true;
+  for (const auto& [name, path] : options->outputs()) {
+    std::ostringstream content;
+    try {
+      const std::string_view option = name;
+      if (option == "--json") write_json(run, *units, content);
+      else if (option == "--csv") write_csv(run, *units, content);
+      else if (option == "--xlsx") write_xlsx(run, *units, content);
+      else if (option == "--html") write_html(run, *units, content);
+      else write_svg(run, content);
+    } catch (const std::exception& error) {
+      err << "tqmapper-report: " << printable(*path) << ": " << printable(error.what()) << "\n";
+      written = false;
+      continue;
+    }
+    written = write_output(*path, content.str(), out, err) && written;
   }
   // A full disk or a closed pipe must not pass for a report written.
   if (!out.flush()) {

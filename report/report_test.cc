@@ -26,6 +26,7 @@
 #include "report/report_program.h"
 #include "report/svg_drawing.h"
 #include "report/text_report.h"
+#include "report/units.h"
 #include "report/walk.h"
 
 namespace tqmapper::report {
@@ -669,7 +670,7 @@ TEST(Walk, OddGraphicsStillGiveWellFormedOutput) {
   const WalkedRun run = walk_run(*reader, "odd \x02 <run>");
   std::ostringstream svg, text;
   write_svg(run, svg);
-  print_report(run, text);
+  print_report(run, Units(), text);
   pugi::xml_document document;
   ASSERT_TRUE(document.load_string(svg.str().c_str())) << svg.str();
   EXPECT_EQ(document.select_nodes("//g[@class='block']").size(), 1u);  // the one at NaN is left out

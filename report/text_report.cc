@@ -1,13 +1,14 @@
 #include "report/text_report.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
+
+#include "report/number_text.h"
+#include "report/printable.h"
+#include "report/shown_results.h"
 
 namespace tqmapper::report {
 namespace {
@@ -27,82 +28,56 @@ std::string padded(const std::string& text, size_t width, bool right = false) {
 }
 
 // Numbers to six significant digits; any other text as the reader wrote it.
-std::string shown(const std::string& value) {
-  if (value.empty()) return value;
-  errno = 0;
-  char* end = nullptr;
-  const double number = std::strtod(value.c_str(), &end);
-  if (end != value.c_str() + value.size() || errno == ERANGE || !std::isfinite(number)) return value;
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.6g", number);
-  return buffer;
+std::string shown(const ShownResult& result) {
+  return result.number ? rounded_text(*result.number, 6) : printable(result.text);
 }
 
-struct Row {
+// A row of its own above an item table's rows (the components' aliases).
+struct LeadingRow {
   std::string label;
-  std::string unit;
-  std::vector<std::string> cells;  // empty for a group's heading
+  std::vector<std::string> cells;
 };
 
-// Rows for the results of several items side by side: every result name in the
-// order first met, and under a name its per-component values, grouped.
-std::vector<Row> result_rows(const std::vector<const std::vector<ResultValue>*>& items) {
-  struct Group {
-    std::vector<std::string> components;  // "" first when present
-    std::map<std::string, std::vector<const ResultValue*>> cells;  // component -> per item
-  };
-  std::vector<std::string> order;
-  std::map<std::string, Group> groups;
-  for (size_t item = 0; item < items.size(); ++item) {
-    for (const ResultValue& result : *items[item]) {
-      auto [at, fresh] = groups.try_emplace(result.name);
-      if (fresh) order.push_back(result.name);
-      Group& group = at->second;
-      auto& cells = group.cells[result.component];
-      if (cells.empty()) {
-        cells.resize(items.size(), nullptr);
-        if (result.component.empty()) group.components.insert(group.components.begin(), "");
-        else group.components.push_back(result.component);
+// Which rows a page of columns [first, last] leaves out: rows without a value
+// there and, unless `all_rows`, phase rows each of whose values there is also
+// the value of the same property, component and unit in the mixture or a
+// phase above. A group's first row (heading or whole-item row) stays while any
+// of its component rows does. `folded` is set when a repeating row is left out.
+std::vector<bool> rows_left_out(const std::vector<ItemRow>& rows, size_t first, size_t last, bool all_rows,
+                                bool& folded) {
+  std::vector<bool> out(rows.size(), false);
+  std::map<std::tuple<std::string, std::string, std::string>, std::vector<size_t>> earlier;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const ItemRow& row = rows[r];
+    if (row.heading) continue;
+    bool empty = true, repeats = !row.phase.empty();
+    auto& same_key = earlier[{row.property, row.component, row.unit}];
+    for (size_t i = first; i <= last; ++i) {
+      const ShownResult* cell = row.cells[i];
+      if (cell == nullptr) continue;
+      empty = false;
+      bool found = false;
+      for (size_t q : same_key) {
+        const ShownResult* other = rows[q].cells[i];
+        found = found || (other != nullptr && other->text == cell->text);
       }
-      if (cells[item] == nullptr) cells[item] = &result;
+      repeats = repeats && found;
     }
+    out[r] = empty || (!all_rows && repeats);
+    folded = folded || (!empty && out[r]);
+    same_key.push_back(r);
   }
-  std::vector<Row> rows;
-  for (const std::string& name : order) {
-    const Group& group = groups[name];
-    std::string unit;
-    bool one_unit = true, first = true;
-    for (const auto& [component, cells] : group.cells)
-      for (const ResultValue* cell : cells) {
-        if (cell == nullptr) continue;
-        if (first) unit = cell->unit;
-        else if (cell->unit != unit) one_unit = false;
-        first = false;
-      }
-    auto cells_of = [&](const std::vector<const ResultValue*>& cells) {
-      std::vector<std::string> shown_cells;
-      for (const ResultValue* cell : cells) {
-        if (cell == nullptr) shown_cells.emplace_back();
-        else if (one_unit || cell->unit.empty()) shown_cells.push_back(shown(cell->value));
-        else shown_cells.push_back(shown(cell->value) + " " + cell->unit);
-      }
-      return shown_cells;
-    };
-    const std::string row_unit = one_unit ? unit : std::string();
-    const bool per_component = group.components.size() > 1 || !group.components.front().empty();
-    if (!per_component) {
-      rows.push_back({name, row_unit, cells_of(group.cells.at(""))});
-      continue;
-    }
-    for (const std::string& component : group.components) {
-      if (component.empty()) rows.push_back({name, row_unit, cells_of(group.cells.at(""))});
-      else {
-        if (&component == &group.components.front()) rows.push_back({name, row_unit, {}});
-        rows.push_back({"  " + component, "", cells_of(group.cells.at(component))});
-      }
-    }
+  for (size_t group = 0; group < rows.size();) {
+    size_t end = group + 1;
+    while (end < rows.size() && !rows[end].component.empty() && rows[end].phase == rows[group].phase &&
+           rows[end].property == rows[group].property && rows[end].unit == rows[group].unit)
+      ++end;
+    bool all = rows[group].heading || out[group];
+    for (size_t k = group + 1; k < end; ++k) all = all && out[k];
+    out[group] = all;
+    group = end;
   }
-  return rows;
+  return out;
 }
 
 void print_line(std::ostream& out, std::string text) {
@@ -110,83 +85,125 @@ void print_line(std::ostream& out, std::string text) {
   out << text << "\n";
 }
 
-// A table with one column per item, split into pages of columns that fit `width`.
-void print_columns(std::ostream& out, const std::string& corner, const std::vector<std::string>& names,
-                   const std::vector<Row>& rows, size_t width) {
-  if (names.empty()) return;
+// A table with one column per item, split into pages of columns that fit
+// `style.width`; phases under a heading of their own, components indented
+// under their result. Returns whether repeating phase rows were left out.
+bool print_item_table(std::ostream& out, const std::string& corner, const std::vector<std::string>& names,
+                      const std::vector<LeadingRow>& leading, const std::vector<ItemRow>& rows,
+                      const TextStyle& style) {
+  if (names.empty()) return false;
+  std::vector<std::string> labels, units;
+  std::vector<std::vector<std::string>> cells;
+  for (const ItemRow& row : rows) {
+    const size_t indent = row.phase.empty() ? 0 : 2;
+    const bool first_of_group = row.component.empty();  // a heading or a whole-item row
+    labels.push_back(std::string(indent, ' ') +
+                     (first_of_group ? printable(row.property) : "  " + printable(row.component)));
+    units.push_back(first_of_group ? printable(row.unit) : std::string());
+    std::vector<std::string> texts;
+    for (const ShownResult* cell : row.cells) texts.push_back(cell == nullptr ? std::string() : shown(*cell));
+    cells.push_back(std::move(texts));
+  }
   size_t label_width = columns_of(corner), unit_width = 4;
-  for (const Row& row : rows) {
-    label_width = std::max(label_width, columns_of(row.label));
-    unit_width = std::max(unit_width, columns_of(row.unit));
+  for (const auto& row : leading) label_width = std::max(label_width, columns_of(row.label));
+  for (size_t r = 0; r < rows.size(); ++r) {
+    label_width = std::max(label_width, columns_of(labels[r]));
+    unit_width = std::max(unit_width, columns_of(units[r]));
   }
   std::vector<size_t> widths(names.size());
   for (size_t i = 0; i < names.size(); ++i) {
     widths[i] = std::max<size_t>(columns_of(names[i]), 6);
-    for (const Row& row : rows)
-      if (i < row.cells.size()) widths[i] = std::max(widths[i], columns_of(row.cells[i]));
+    for (const auto& row : leading) widths[i] = std::max(widths[i], columns_of(row.cells[i]));
+    for (const auto& row : cells)
+      if (i < row.size()) widths[i] = std::max(widths[i], columns_of(row[i]));
   }
+  auto line = [&](const std::string& label, const std::string& unit) {
+    return "  " + padded(label, label_width) + "  " + padded(unit, unit_width);
+  };
   const size_t lead = 2 + label_width + 2 + unit_width;
+  bool folded = false;
   for (size_t first = 0; first < names.size();) {
     size_t last = first, used = lead + 2 + widths[first];
-    while (last + 1 < names.size() && used + 2 + widths[last + 1] <= width) used += 2 + widths[++last];
-    std::string heading = "  " + padded(corner, label_width) + "  " + padded("", unit_width);
+    while (last + 1 < names.size() && used + 2 + widths[last + 1] <= style.width) used += 2 + widths[++last];
+    std::string heading = line(corner, "");
     for (size_t i = first; i <= last; ++i) heading += "  " + padded(names[i], widths[i], true);
     print_line(out, heading);
-    for (const Row& row : rows) {
-      std::string text = "  " + padded(row.label, label_width) + "  " + padded(row.unit, unit_width);
-      if (!row.cells.empty())
-        for (size_t i = first; i <= last; ++i) text += "  " + padded(row.cells[i], widths[i], true);
+    for (const auto& row : leading) {
+      std::string text = line(row.label, "");
+      for (size_t i = first; i <= last; ++i) text += "  " + padded(row.cells[i], widths[i], true);
+      print_line(out, text);
+    }
+    const std::vector<bool> left_out = rows_left_out(rows, first, last, style.all_rows, folded);
+    std::string phase;
+    for (size_t r = 0; r < rows.size(); ++r) {
+      if (left_out[r]) continue;
+      if (rows[r].phase != phase) {
+        phase = rows[r].phase;
+        if (!phase.empty()) print_line(out, line(printable(phase) + " phase", ""));
+      }
+      std::string text = line(labels[r], units[r]);
+      if (!rows[r].heading)
+        for (size_t i = first; i <= last; ++i) text += "  " + padded(cells[r][i], widths[i], true);
       print_line(out, text);
     }
     first = last + 1;
     if (first < names.size()) out << "\n";
   }
+  return folded;
 }
 
-void print_results_list(std::ostream& out, const std::vector<ResultValue>& results, const char* indent) {
+void print_results_list(std::ostream& out, const std::vector<ShownResult>& results, const char* indent) {
   size_t name_width = 0, value_width = 0;
-  auto label = [](const ResultValue& r) { return r.component.empty() ? r.name : r.name + " (" + r.component + ")"; };
+  auto label = [](const ShownResult& r) {
+    return printable(r.component.empty() ? r.property : r.property + " (" + r.component + ")");
+  };
   for (const auto& result : results) {
     name_width = std::max(name_width, columns_of(label(result)));
-    value_width = std::max(value_width, columns_of(shown(result.value)));
+    value_width = std::max(value_width, columns_of(shown(result)));
   }
   for (const auto& result : results)
-    out << indent << padded(label(result), name_width) << "  " << padded(shown(result.value), value_width, true)
-        << (result.unit.empty() ? "" : " ") << result.unit << "\n";
+    out << indent << padded(label(result), name_width) << "  " << padded(shown(result), value_width, true)
+        << (result.unit.empty() ? "" : " ") << printable(result.unit) << "\n";
 }
 
 std::string plural(size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-void print_sheet(const WalkedRun& run, const WalkedSheet& sheet, std::ostream& out, size_t width) {
-  out << "\n" << (sheet.name.empty() ? std::string("Not on any flowsheet") : "Flowsheet " + sheet.name) << ": "
-      << plural(sheet.streams.size(), "stream", "streams") << ", " << plural(sheet.blocks.size(), "block", "blocks")
-      << "\n";
+void print_sheet(const WalkedRun& run, const WalkedSheet& sheet, const Units& units, std::ostream& out,
+                 const TextStyle& style) {
+  out << "\n" << (sheet.name.empty() ? std::string("Not on any flowsheet") : "Flowsheet " + printable(sheet.name))
+      << ": " << plural(sheet.streams.size(), "stream", "streams") << ", "
+      << plural(sheet.blocks.size(), "block", "blocks") << "\n";
 
   if (!sheet.streams.empty()) {
     std::vector<std::string> names;
-    std::vector<const std::vector<ResultValue>*> items;
+    std::vector<std::vector<ShownResult>> results;
+    results.reserve(sheet.streams.size());
     for (const auto& on_sheet : sheet.streams) {
-      names.push_back(run.streams[on_sheet.stream].id);
-      items.push_back(&run.streams[on_sheet.stream].results);
+      const WalkedStream& stream = run.streams[on_sheet.stream];
+      names.push_back(printable(stream.id));
+      results.push_back(shown_results(stream.results, ItemKind::stream, units));
     }
+    std::vector<const std::vector<ShownResult>*> items;
+    for (const auto& item : results) items.push_back(&item);
     out << "\n";
-    print_columns(out, "Stream", names, result_rows(items), width);
+    if (print_item_table(out, "Stream", names, {}, item_rows(items, true), style))
+      out << "  (phase rows that repeat the mixture or another phase are left out; --all shows them)\n";
   }
 
   size_t reports = 0, texts = 0, blocks_with_errors = 0;
   for (const auto& on_sheet : sheet.blocks) {
     const WalkedBlock& block = run.blocks[on_sheet.block];
-    out << "\n  Block " << block.id << (block.type.empty() ? "" : " (" + block.type + ")");
-    if (!block.sub_id.empty()) out << " sub-block " << block.sub_id;
+    out << "\n  Block " << printable(block.id) << (block.type.empty() ? "" : " (" + printable(block.type) + ")");
+    if (!block.sub_id.empty()) out << " sub-block " << printable(block.sub_id);
     out << "\n";
-    print_results_list(out, block.results, "      ");
+    print_results_list(out, shown_results(block.results, ItemKind::block, units), "      ");
     if (!block.errors.empty()) {
       ++blocks_with_errors;
       out << "    Errors:\n";
       for (const auto& error : block.errors) {
-        out << "      x" << error.count << "  " << error.text << "\n";
+        out << "      x" << error.count << "  " << printable(error.text) << "\n";
         reports += static_cast<size_t>(std::max(error.count, 0));
         ++texts;
       }
@@ -195,12 +212,12 @@ void print_sheet(const WalkedRun& run, const WalkedSheet& sheet, std::ostream& o
     out << "    Ports:" << (on_sheet.ports.empty() ? " none" : "") << "\n";
     size_t port_width = 0, stream_width = 0;
     for (const auto& port : on_sheet.ports) {
-      port_width = std::max(port_width, columns_of(port.port_name));
-      stream_width = std::max(stream_width, columns_of(port.stream));
+      port_width = std::max(port_width, columns_of(printable(port.port_name)));
+      stream_width = std::max(stream_width, columns_of(printable(port.stream)));
     }
     for (const auto& port : on_sheet.ports)
-      out << "      " << (port.inlet ? "in   " : "out  ") << padded(port.port_name, port_width) << "  "
-          << padded(port.stream, stream_width) << "  " << port.stream_type << "\n";
+      out << "      " << (port.inlet ? "in   " : "out  ") << padded(printable(port.port_name), port_width) << "  "
+          << padded(printable(port.stream), stream_width) << "  " << printable(port.stream_type) << "\n";
   }
   if (!sheet.blocks.empty())
     out << "\n  Error tally: " << plural(reports, "report", "reports") << " of " << plural(texts, "message", "messages")
@@ -209,37 +226,38 @@ void print_sheet(const WalkedRun& run, const WalkedSheet& sheet, std::ostream& o
 
 }  // namespace
 
-void print_report(const WalkedRun& run, std::ostream& out, size_t width) {
-  out << "Run          " << run.name << "\n"
-      << "Date         " << run.date << "\n"
-      << "Description  " << run.description << "\n"
-      << "File         " << run.file << (run.reader.empty() ? "" : " (" + run.reader + " reader)") << "\n"
-      << "Scale factor " << run.scale_factor << "\n";
+void print_report(const WalkedRun& run, const Units& units, std::ostream& out, const TextStyle& style) {
+  out << "Run          " << printable(run.name) << "\n"
+      << "Date         " << printable(run.date) << "\n"
+      << "Description  " << printable(run.description) << "\n"
+      << "File         " << printable(run.file) << (run.reader.empty() ? "" : " (" + printable(run.reader) + " reader)")
+      << "\n"
+      << "Scale factor " << shortest_text(run.scale_factor) << "\n";
 
   out << "\nComponents: " << run.components.size() << "\n";
   if (!run.components.empty()) {
-    std::vector<std::string> names;
-    std::vector<const std::vector<ResultValue>*> items;
-    std::vector<std::string> aliases;
+    std::vector<std::string> names, aliases;
+    std::vector<std::vector<ShownResult>> results;
+    results.reserve(run.components.size());
     for (const auto& component : run.components) {
-      names.push_back(component.id);
-      items.push_back(&component.results);
-      aliases.push_back(component.alias);
+      names.push_back(printable(component.id));
+      aliases.push_back(printable(component.alias));
+      results.push_back(shown_results(component.results, ItemKind::component, units));
     }
-    std::vector<Row> rows = result_rows(items);
-    rows.insert(rows.begin(), {"Alias", "", aliases});
+    std::vector<const std::vector<ShownResult>*> items;
+    for (const auto& item : results) items.push_back(&item);
     out << "\n";
-    print_columns(out, "Component", names, rows, width);
+    print_item_table(out, "Component", names, {{"Alias", aliases}}, item_rows(items, false), style);
   }
 
   if (!run.sheet_connections.empty()) {
     out << "\nSheet connections: " << run.sheet_connections.size() << "\n";
     for (const auto& connection : run.sheet_connections)
-      out << "  " << connection.stream1 << " -> " << connection.stream2 << " (direction " << connection.direction
-          << ")\n";
+      out << "  " << printable(connection.stream1) << " -> " << printable(connection.stream2) << " (direction "
+          << connection.direction << ")\n";
   }
   if (run.graphics_opened == 0) out << "\nThe reader gave no graphics: no ports and no drawing.\n";
-  for (const auto& sheet : run.sheets) print_sheet(run, sheet, out, width);
+  for (const auto& sheet : run.sheets) print_sheet(run, sheet, units, out, style);
 }
 
 }  // namespace tqmapper::report

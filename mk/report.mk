@@ -1,0 +1,13 @@
+# tqmapper-report (report/): unit sets with Debian's UDUNITS-2 (its library and
+# its unit database), workbooks with libxlsxwriter. Its tests read the outputs
+# back with Python's csv, pandas, openpyxl and jsonschema, and load the HTML
+# page in Debian's headless chromium.
+UDUNITS_XML = /usr/share/xml/udunits/udunits2.xml
+CHROMIUM = /usr/bin/chromium
+REPORT_NEEDS = /usr/include/udunits2.h=libudunits2-dev $(UDUNITS_XML)=libudunits2-data \
+  /usr/include/xlsxwriter.h=libxlsxwriter-dev
+TEST_NEEDS += $(REPORT_NEEDS) python3:csv=libpython3.11-minimal python3:pandas=python3-pandas \
+  python3:openpyxl=python3-openpyxl python3:jsonschema=python3-jsonschema $(CHROMIUM)=chromium
+DEMO_NEEDS += $(REPORT_NEEDS)
+CONFIGURE += -DTQMAPPER_UDUNITS_XML=$(UDUNITS_XML)
+TEST_CMAKE_FLAGS += -DTQMAPPER_CHROMIUM=$(CHROMIUM)
