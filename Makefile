@@ -49,8 +49,9 @@ build: deps
 
 # The report on our own DWSIM sample, with its drawing.
 demo: build
-	$(BUILD)/report/tqmapper-report --svg $(BUILD)/flash-drum.svg dwsim/sample/flash-drum.dwxml
+	$(BUILD)/report/tqmapper-report --svg $(BUILD)/flash-drum.svg --html $(BUILD)/flash-drum.html dwsim/sample/flash-drum.dwxml
 	@echo "Drawing written to $(BUILD)/flash-drum.svg"
+	@echo "Page written to $(BUILD)/flash-drum.html (open it in a browser: it works offline)"
 
 test-plain: test-deps
 	$(CONFIGURE) -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQMAPPER_FAULT_INJECTION=ON \

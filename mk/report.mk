@@ -11,3 +11,11 @@ TEST_NEEDS += $(REPORT_NEEDS) python3:csv=libpython3.11-minimal python3:pandas=p
 DEMO_NEEDS += $(REPORT_NEEDS)
 CONFIGURE += -DTQMAPPER_UDUNITS_XML=$(UDUNITS_XML)
 TEST_CMAKE_FLAGS += -DTQMAPPER_CHROMIUM=$(CHROMIUM)
+
+.PHONY: report-screenshot
+
+# The picture of the sample's page in the README, taken as the browser test takes it.
+report-screenshot: build
+	@tools/ensure-packages $(PYTHON_NEEDS) $(CHROMIUM)=chromium
+	$(PYTHON3) report/tests/browser_check.py --program $(BUILD)/report/tqmapper-report --chromium $(CHROMIUM) \
+	  --screenshot docs/report-page.png dwsim/sample/flash-drum.dwxml

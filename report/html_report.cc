@@ -22,7 +22,7 @@ h3 small { color: #667; font-weight: normal; }
 .meta { color: #556; margin: 0.1em 0; }
 .filter { position: sticky; top: 0; background: #fff; padding: 0.5em 0; z-index: 2; border-bottom: 1px solid #eee; }
 .filter input { font-size: 1em; padding: 0.25em 0.5em; width: 22em; }
-#drawing svg { max-width: 100%; height: auto; border: 1px solid #dde; }
+#drawing svg { max-width: 100%; max-height: 60vh; width: auto; height: auto; border: 1px solid #dde; }
 #drawing g.stream, #drawing g.block { cursor: pointer; }
 #drawing g.marked polyline { stroke: #d9480f; stroke-width: 3; }
 #drawing g.marked text { fill: #d9480f; font-weight: bold; }

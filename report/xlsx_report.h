@@ -6,7 +6,9 @@
 // each), Blocks (one row per result), Ports and Errors. Numbers are numbers
 // with a number format per row; NaN and infinities, which a workbook cannot
 // hold as numbers, are the texts "NaN", "Infinity", "-Infinity". Header rows
-// and label columns are frozen.
+// and label columns are frozen. libxlsxwriter as Debian builds it writes a
+// number with 16 significant digits ("%.16G"), one more than Excel shows, so a
+// double that needs 17 to round-trip comes back within one unit of the 16th.
 
 #include <ostream>
 
