@@ -1,0 +1,359 @@
+// The outputs' own rules: numbers to and from text, unit sets against values
+// worked by hand, result rows, the text report's folding and escaping, what
+// CSV, JSON and HTML make of hostile texts, and the options of every output.
+
+#include <gtest/gtest.h>
+
+#include <zip.h>
+
+#include <cmath>
+#include <fstream>
+#include <pugixml.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dwsim/test_support.h"
+#include "report/csv_report.h"
+#include "report/html_report.h"
+#include "report/json_report.h"
+#include "report/number_text.h"
+#include "report/printable.h"
+#include "report/report_program.h"
+#include "report/shown_results.h"
+#include "report/text_report.h"
+#include "report/units.h"
+#include "report/xlsx_report.h"
+
+namespace tqmapper::report {
+namespace {
+
+TEST(NumberText, ReadsWholeNumbersOnlyAndWritesTheShortestText) {
+  const struct {
+    const char* text;
+    std::optional<double> number;
+  } cases[] = {{"300", 300},          {"-2.5", -2.5},       {"1E-07", 1e-7},       {".5", 0.5},
+               {"NaN", std::nan("")}, {"Infinity", INFINITY}, {"-Infinity", -INFINITY}, {"inf", INFINITY},
+               {"", std::nullopt},    {" 5", std::nullopt},  {"+5", std::nullopt},  {"5 ", std::nullopt},
+               {"7732-18-5", std::nullopt}, {"1,5", std::nullopt}, {"0x10", std::nullopt}, {"1e999", std::nullopt},
+               {"nan(1)", std::nullopt}, {"-", std::nullopt}, {"Infinityx", std::nullopt}};
+  for (const auto& c : cases) {
+    const auto number = number_in(c.text);
+    ASSERT_EQ(number.has_value(), c.number.has_value()) << c.text;
+    if (number) { EXPECT_TRUE(*number == *c.number || (std::isnan(*number) && std::isnan(*c.number))) << c.text; }
+  }
+  for (const char* text : {"0", "-7", "1234567891", "123456789012345678901234"}) EXPECT_TRUE(is_integer_text(text)) << text;
+  for (const char* text : {"007", "-", "1.0", "1e3", "", "--1"}) EXPECT_FALSE(is_integer_text(text)) << text;
+
+  EXPECT_EQ(shortest_text(0.1), "0.1");
+  EXPECT_EQ(shortest_text(1234567891.0), "1234567891");
+  EXPECT_EQ(shortest_text(0.1f), "0.1");
+  EXPECT_EQ(shortest_text(std::nan("")), "NaN");
+  EXPECT_EQ(shortest_text(-INFINITY), "-Infinity");
+  EXPECT_EQ(rounded_text(26.850000000000023, 6), "26.85");
+  EXPECT_EQ(rounded_text(2.2064e7, 6), "2.2064e+07");
+}
+
+// Worked by hand from the definitions: T[°C] = T[K] - 273.15, T[°F] = 1.8 T[K] - 459.67;
+// 1 lb = 0.45359237 kg, 1 ft = 0.3048 m, 1 psi = 6894.757293168 Pa, 1 Btu (IT) = 1055.05585262 J.
+struct Conversion {
+  UnitSet set;
+  double value;
+  const char* unit;
+  const char* property;
+  double expected;
+  const char* expected_unit;
+};
+
+TEST(Units, EachSetAgainstValuesWorkedByHand) {
+  const Conversion cases[] = {
+      {UnitSet::si, 300, "K", "temperature", 300, "K"},
+      {UnitSet::si, 1, "kJ/[kg.K]", "entropy", 1, "kJ/[kg.K]"},
+      {UnitSet::engineering, 300, "K", "temperature", 26.85, "°C"},
+      {UnitSet::engineering, 101325, "Pa", "pressure", 1.01325, "bar(a)"},
+      {UnitSet::engineering, 2.5, "kg/s", "massflow", 9000, "kg/h"},
+      {UnitSet::engineering, 100, "mol/s", "molarflow", 360, "kmol/h"},
+      {UnitSet::engineering, 0.5, "m3/s", "volumetric_flow", 1800, "m³/h"},
+      {UnitSet::engineering, 2120, "kW", "HeatDuty", 2120, "kW"},
+      {UnitSet::engineering, -7950, "kJ/kg", "enthalpy", -7950, "kJ/kg"},
+      {UnitSet::engineering, -9.1, "kJ/[kg.K]", "entropy", -9.1, "kJ/(kg·K)"},
+      {UnitSet::engineering, 850, "kg/m3", "density", 850, "kg/m³"},
+      {UnitSet::engineering, 1e-3, "Pa.s", "viscosity", 1, "cP"},
+      {UnitSet::engineering, 60, "K", "DeltaT", 60, "K"},                 // a difference: no offset
+      {UnitSet::engineering, 50000, "Pa", "PressureDrop", 0.5, "bar"},     // and not absolute
+      {UnitSet::us, 300, "K", "temperature", 80.33, "°F"},
+      {UnitSet::us, 101325, "Pa", "pressure", 101325 / 6894.757293168, "psia"},         // 14.6959...
+      {UnitSet::us, 1, "kg/s", "massflow", 3600 / 0.45359237, "lb/h"},                  // 7936.64...
+      {UnitSet::us, 1, "mol/s", "molarflow", 3.6 / 0.45359237, "lbmol/h"},              // 7.93664...
+      {UnitSet::us, 1, "kW", "EnergyFlow", 3.6e6 / 1055.05585262, "Btu/h"},             // 3412.14...
+      {UnitSet::us, 1, "m3/s", "volumetric_flow", 3600 / (0.3048 * 0.3048 * 0.3048), "ft³/h"},
+      {UnitSet::us, 1, "kJ/kg", "enthalpy", 1000 * 0.45359237 / 1055.05585262, "Btu/lb"},
+      {UnitSet::us, 1, "kJ/[kg.K]", "heatCapacityCp", 1000 * 0.45359237 / 1055.05585262 / 1.8, "Btu/(lb·°F)"},
+      {UnitSet::us, 1, "kg/m3", "density", 0.3048 * 0.3048 * 0.3048 / 0.45359237, "lb/ft³"},
+      {UnitSet::us, 60, "K", "HotSideTemperatureChange", 108, "°F"},
+      {UnitSet::us, 6894.757293168, "Pa", "DeltaP", 1, "psi"},
+      // Units the table does not know pass unchanged, value and all.
+      {UnitSet::engineering, 12.5, "ppmv", "H2S_ppmv", 12.5, "ppmv"},
+      {UnitSet::us, 0.25, "", "MoleFraction", 0.25, ""},
+      {UnitSet::us, 3, "kelvin", "temperature", 3, "kelvin"},
+  };
+  const Units si(UnitSet::si), engineering(UnitSet::engineering), us(UnitSet::us);
+  for (const auto& c : cases) {
+    const Units& units = c.set == UnitSet::si ? si : c.set == UnitSet::engineering ? engineering : us;
+    const Quantity got = units.convert(c.value, c.unit, c.property);
+    EXPECT_NEAR(got.value, c.expected, 1e-12 * std::max(1.0, std::fabs(c.expected))) << c.value << " " << c.unit;
+    EXPECT_EQ(got.unit, c.expected_unit) << c.value << " " << c.unit;
+  }
+  EXPECT_TRUE(std::isnan(us.convert(std::nan(""), "K", "temperature").value));
+  EXPECT_EQ(unit_set_named("engineering"), UnitSet::engineering);
+  EXPECT_FALSE(unit_set_named("SI"));
+}
+
+TEST(ShownResults, TypesSplitsAndConvertsOneResult) {
+  const Units si, engineering(UnitSet::engineering);
+  const ShownResult id = shown_result({"Id", "123456789012345678901", "", ""}, ItemKind::block, si);
+  EXPECT_EQ(id.text, "123456789012345678901");  // beyond a double's digits, kept as written
+  EXPECT_EQ(shown_result({"x", "1.50", "", ""}, ItemKind::block, si).text, "1.5");
+  const ShownResult cas = shown_result({"CAS_Number", "7732-18-5", "", ""}, ItemKind::component, si);
+  EXPECT_FALSE(cas.number);
+  EXPECT_EQ(cas.text, "7732-18-5");
+  const ShownResult vapour = shown_result({"Vapor.temperature", "300", "K", ""}, ItemKind::stream, engineering);
+  EXPECT_EQ(vapour.phase, "Vapor");
+  EXPECT_EQ(vapour.property, "temperature");
+  EXPECT_EQ(vapour.text, "26.850000000000023");  // the double nearest 300 - 273.15, in full
+  EXPECT_EQ(vapour.unit, "°C");
+  EXPECT_EQ(shown_result({"Vapor.temperature", "300", "K", ""}, ItemKind::block, si).phase, "");
+  for (const char* name : {"temperature", ".x", "x.", "Stage 1.temperature"})
+    EXPECT_EQ(split_phase(name).phase, "") << name;
+  EXPECT_EQ(split_phase("OverallLiquid.a.b").property, "a.b");
+}
+
+TEST(ShownResults, KeyRowsLeadEachPhaseAndGroupsKeepTheirComponents) {
+  const Units si;
+  const std::vector<ResultValue> first{
+      {"enthalpy", "1", "kJ/kg", ""},      {"MoleFraction", "0.4", "", "A"}, {"Vapor.temperature", "300", "K", ""},
+      {"Vapor.massflow", "1", "kg/s", ""}, {"pressure", "1e5", "Pa", ""},    {"temperature", "300", "K", ""},
+      {"MoleFraction", "0.6", "", "B"},    {"molarflow", "2", "mol/s", ""},  {"vapor_fraction", "0.5", "", ""},
+      {"massflow", "3", "kg/s", ""}};
+  const std::vector<ResultValue> second{{"temperature", "310", "degC", ""}, {"MoleFraction", "1", "", "C"}};
+  const auto a = shown_results(first, ItemKind::stream, si), b = shown_results(second, ItemKind::stream, si);
+  std::vector<std::string> order;
+  for (const ItemRow& row : item_rows({&a, &b}, true))
+    order.push_back(row.phase + "/" + row.property + "/" + row.component + "/" + row.unit + (row.heading ? " heading" : ""));
+  const std::vector<std::string> expected{
+      "/temperature//K",      "/temperature//degC",  // another unit is another row
+      "/pressure//Pa",    "/vapor_fraction//",  "/massflow//kg/s",    "/molarflow//mol/s",
+      "/MoleFraction// heading", "/MoleFraction/A/", "/MoleFraction/B/", "/MoleFraction/C/", "/enthalpy//kJ/kg",
+      "Vapor/temperature//K", "Vapor/massflow//kg/s"};
+  EXPECT_EQ(order, expected);
+}
+
+std::string printed(const WalkedRun& run, const TextStyle& style) {
+  std::ostringstream out;
+  print_report(run, Units(), out, style);
+  return out.str();
+}
+
+size_t lines_with(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) count += line.find(part) != std::string::npos;
+  return count;
+}
+
+// S1 all liquid: its phases repeat the mixture. S2 two-phase: Liquid1 differs,
+// OverallLiquid repeats Liquid1.
+WalkedRun two_phase_run() {
+  WalkedRun run;
+  run.streams = {{"S1", "", {{"massflow", "1", "kg/s", ""}, {"Liquid1.massflow", "1", "kg/s", ""},
+                             {"OverallLiquid.massflow", "1", "kg/s", ""}, {"Liquid1.density", "800", "kg/m3", ""}}},
+                 {"S2", "", {{"massflow", "2", "kg/s", ""}, {"Liquid1.massflow", "1.5", "kg/s", ""},
+                             {"Vapor.massflow", "0.5", "kg/s", ""}, {"OverallLiquid.massflow", "1.5", "kg/s", ""}}}};
+  run.sheets = {{"Main", {}, {{0, "", std::nullopt}, {1, "", std::nullopt}}}};
+  return run;
+}
+
+TEST(TextReport, LeavesOutRepeatingPhaseRowsPerPageUnlessAll) {
+  const WalkedRun run = two_phase_run();
+  const std::string folded = printed(run, {});
+  EXPECT_EQ(lines_with(folded, "Liquid1 phase"), 1u);  // S2's Liquid1 differs from its mixture
+  EXPECT_EQ(lines_with(folded, "OverallLiquid phase"), 0u);
+  EXPECT_EQ(lines_with(folded, "Vapor phase"), 1u);
+  EXPECT_EQ(lines_with(folded, "--all shows them"), 1u);
+  const std::string all = printed(run, {132, true});
+  EXPECT_EQ(lines_with(all, "OverallLiquid phase"), 1u);
+  EXPECT_EQ(lines_with(all, "--all shows them"), 0u);
+  // At 30 columns each stream is a page of its own: S1's Liquid1 massflow repeats its mixture there.
+  const std::string narrow = printed(run, {30, false});
+  EXPECT_EQ(lines_with(narrow, "Stream"), 2u) << narrow;
+  EXPECT_EQ(lines_with(narrow, "massflow"), 4u) << narrow;  // S1: mixture; S2: mixture, Liquid1, Vapor
+  EXPECT_EQ(lines_with(narrow, "density"), 1u) << narrow;   // only S1 has one
+}
+
+// Texts that a hostile file or reader may hand on.
+WalkedRun hostile_run() {
+  WalkedRun run;
+  run.name = "run\x1b]0;owned\x07";
+  run.streams = {{"S\x1b[2J", "", {{"note", "a,\"b\"\n\x1b[31mred", "", ""}, {"T", "300", "K", ""}}}};
+  run.blocks = {{"B\xc2\x9b" "1", "", "Heater", "", {}, {{"fail\x1b[0m,\"x\"", 2}}}};
+  run.sheets = {{"Main", {{0, std::nullopt, {}, std::nullopt}}, {{0, "", std::nullopt}}}};
+  return run;
+}
+
+TEST(HostileText, EscapedOnTheTerminalKeptAndQuotedInCsvJsonAndHtml) {
+  EXPECT_EQ(printable("a\x1b[2Jb\tc\x7f"), "a\\x1B[2Jb\\x09c\\x7F");
+  EXPECT_EQ(printable("\xc2\x9b" "31m \xe2\x82\xac \xff"), "\\u009B31m \xe2\x82\xac \\xFF");  // CSI, €, a broken byte
+  const WalkedRun run = hostile_run();
+
+  const std::string text = printed(run, {});
+  EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
+  EXPECT_EQ(text.find("\xc2\x9b"), std::string::npos);
+  EXPECT_NE(text.find("run\\x1B]0;owned\\x07"), std::string::npos);
+  EXPECT_NE(text.find("fail\\x1B[0m"), std::string::npos);
+
+  std::ostringstream csv, json, html;
+  write_csv(run, Units(), csv);
+  EXPECT_NE(csv.str().find("Main,stream,S\x1b[2J,,note,,\"a,\"\"b\"\"\n\x1b[31mred\",\r\n"), std::string::npos)
+      << csv.str();
+  EXPECT_NE(csv.str().find("Main,error,B\xc2\x9b" "1,,\"fail\x1b[0m,\"\"x\"\"\",,2,\r\n"), std::string::npos);
+  write_json(run, Units(), json);
+  EXPECT_NE(json.str().find("\"value\": \"a,\\\"b\\\"\\n\\u001b[31mred\""), std::string::npos) << json.str();
+  EXPECT_NE(json.str().find("\"name\": \"run\\u001b]0;owned\\u0007\""), std::string::npos);
+  write_html(run, Units(), html);
+  EXPECT_EQ(html.str().find('\x1b'), std::string::npos);
+  EXPECT_NE(html.str().find("a,&quot;b&quot;\\x0A\\x1B[31mred"), std::string::npos);
+}
+
+TEST(JsonReport, NumbersAreTypedAndNaNIsNullWithItsText) {
+  WalkedRun run;
+  run.streams = {{"S", "", {{"Id", "1234567891", "", ""}, {"T", "NaN", "K", ""}, {"x", "0.1", "", ""},
+                            {"Formula", "H2O", "", ""}, {"big", "-Infinity", "", ""}}}};
+  std::ostringstream json;
+  write_json(run, Units(), json);
+  const std::string text = json.str();
+  EXPECT_NE(text.find("\"value\": 1234567891,"), std::string::npos);
+  EXPECT_NE(text.find("\"value\": null,\n          \"text\": \"NaN\","), std::string::npos) << text;
+  EXPECT_NE(text.find("\"value\": 0.1,"), std::string::npos);
+  EXPECT_NE(text.find("\"value\": \"H2O\","), std::string::npos);
+  EXPECT_NE(text.find("\"text\": \"-Infinity\""), std::string::npos);
+}
+
+TEST(HtmlReport, FetchesNothingAndNamesItsStreamsAsTheDrawingDoes) {
+  WalkedRun run = two_phase_run();
+  run.streams[0].id = "A<&\"\x01>";
+  std::ostringstream page;
+  write_html(run, Units(), page);
+  const std::string html = page.str();
+  EXPECT_NE(html.find("content=\"default-src 'none';"), std::string::npos);
+  for (const char* fetch : {" src=", " href=", "@import", "url(http", "fetch("}) EXPECT_EQ(html.find(fetch), std::string::npos) << fetch;
+  EXPECT_NE(html.find("data-stream=\"A&lt;&amp;&quot; &gt;\""), std::string::npos);  // as the SVG's data-id
+  EXPECT_EQ(html.find("<?xml"), std::string::npos);
+}
+
+// The names of a workbook's sheets, read from its xl/workbook.xml.
+std::vector<std::string> sheet_names(const std::string& bytes) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+  std::vector<std::string> names;
+  if (archive == nullptr) {
+    if (source) zip_source_free(source);
+    ADD_FAILURE() << "not a zip";
+    return names;
+  }
+  zip_file_t* file = zip_fopen(archive, "xl/workbook.xml", 0);
+  std::string xml;
+  char buffer[4096];
+  for (zip_int64_t got; file && (got = zip_fread(file, buffer, sizeof buffer)) > 0;) xml.append(buffer, static_cast<size_t>(got));
+  if (file) zip_fclose(file);
+  zip_close(archive);
+  pugi::xml_document document;
+  EXPECT_TRUE(document.load_string(xml.c_str()));
+  for (auto sheet : document.select_nodes("//sheet")) names.push_back(sheet.node().attribute("name").value());
+  return names;
+}
+
+TEST(XlsxReport, SheetNamesAreMadeValidAndTooLongATextIsRefused) {
+  WalkedRun run = two_phase_run();
+  run.sheets.push_back(run.sheets[0]);
+  run.sheets.push_back(run.sheets[0]);
+  run.sheets.push_back(run.sheets[0]);
+  run.sheets[0].name = "components";
+  run.sheets[1].name = "a/b:c[d]*?";
+  run.sheets[2].name = std::string(40, 'x');
+  run.sheets[3].name = "";
+  std::ostringstream book;
+  write_xlsx(run, Units(), book);
+  EXPECT_EQ(sheet_names(book.str()), (std::vector<std::string>{"components (2)", "a_b_c_d___", std::string(31, 'x'),
+                                                               "Not on any flowsheet", "Components", "Blocks", "Ports",
+                                                               "Errors"}));
+
+  run.streams[0].results[0].value = std::string(40000, 'v');
+  std::ostringstream refused;
+  try {
+    write_xlsx(run, Units(), refused);
+    ADD_FAILURE() << "a 40000-character cell was written";
+  } catch (const std::runtime_error& error) {
+    EXPECT_NE(std::string(error.what()).find("sheet \"components (2)\" row 2 column 5: a text of 40000 characters"),
+              std::string::npos)
+        << error.what();
+  }
+}
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+Outcome run_program(const std::vector<std::string>& arguments) {
+  std::ostringstream out, err;
+  const int status = run_report(arguments, out, err);
+  return {status, out.str(), err.str()};
+}
+
+TEST(ReportProgram, EveryOutputGoesToStandardOutputAloneWithDash) {
+  const std::string sample = dwsim_test::sample_path();
+  const Outcome csv = run_program({"--csv", "-", sample});
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(csv.out.rfind("flowsheet,kind,item,phase,property,component,value,unit\r\n", 0), 0u);
+  EXPECT_EQ(csv.out.find("Run          "), std::string::npos);
+  const Outcome xlsx = run_program({"--xlsx", "-", sample});
+  ASSERT_EQ(xlsx.status, 0) << xlsx.err;
+  EXPECT_EQ(sheet_names(xlsx.out).front(), "Main");
+  const Outcome html = run_program({"--html", "-", "--units", "us", sample});
+  ASSERT_EQ(html.status, 0) << html.err;
+  EXPECT_EQ(html.out.rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_NE(html.out.find("°F"), std::string::npos);
+  for (const auto& pair : std::vector<std::pair<std::string, std::string>>{{"--csv", "--html"}, {"--xlsx", "--json"}}) {
+    const Outcome both = run_program({pair.first, "-", pair.second, "-", sample});
+    EXPECT_EQ(both.status, 2) << pair.first << " " << pair.second;
+    EXPECT_NE(both.err.find("only one output can go to standard output"), std::string::npos);
+  }
+}
+
+TEST(ReportProgram, UnitsAllAndWidthOptions) {
+  const std::string sample = dwsim_test::sample_path();
+  const Outcome engineering = run_program({"--units", "engineering", sample});
+  ASSERT_EQ(engineering.status, 0) << engineering.err;
+  EXPECT_NE(engineering.out.find("temperature        °C            26.85"), std::string::npos) << engineering.out;
+  EXPECT_NE(engineering.out.find("bar(a)"), std::string::npos);
+  const Outcome bad = run_program({"--units", "imperial", sample});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("--units wants si, engineering or us, not \"imperial\""), std::string::npos) << bad.err;
+  const Outcome hostile = run_program({"--units", "x\x1b[2J", sample});
+  EXPECT_EQ(hostile.err.find('\x1b'), std::string::npos);
+
+  // The terminal's width is the default; --width wins over it.
+  std::ostringstream narrow_out, narrow_err, wide_out, wide_err;
+  ASSERT_EQ(run_report({sample}, narrow_out, narrow_err, false, 60), 0);
+  ASSERT_EQ(run_report({"--width", "200", sample}, wide_out, wide_err, false, 60), 0);
+  EXPECT_GT(lines_with(narrow_out.str(), "  Stream  "), 1u);
+  EXPECT_EQ(lines_with(wide_out.str(), "  Stream  "), 1u);
+  std::istringstream lines(narrow_out.str());
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("  Stream  ") != std::string::npos) { EXPECT_LE(line.size(), 60u) << line; }
+}
+
+}  // namespace
+}  // namespace tqmapper::report
