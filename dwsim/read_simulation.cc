@@ -53,7 +53,7 @@ class SimulationReader {
   Simulation read() {
     const pugi::xml_node root = doc_.root();
     if (std::string_view(root.name()) != kRootName)
-      doc_.fail(root, std::string("root element is <") + root.name() + ">, expected <" + kRootName + ">");
+      doc_.fail(root, std::string("root element is <") + quote_for_message(root.name(), 80) + ">, expected <" + kRootName + ">");
     const pugi::xml_node general = doc_.child(root, "GeneralInfo");
     const pugi::xml_node settings = doc_.child(root, "Settings");
     const pugi::xml_node objects = doc_.child(root, "SimulationObjects");
@@ -82,7 +82,7 @@ class SimulationReader {
       compound.name = doc_.text_of_child(node, "Name");
       if (compound.name.empty()) doc_.fail(node.child("Name"), "compound name is empty");
       if (!compound_names_.insert(compound.name).second)
-        doc_.fail(node.child("Name"), "compound \"" + compound.name + "\" is listed twice");
+        doc_.fail(node.child("Name"), "compound \"" + quote_for_message(compound.name, 80) + "\" is listed twice");
       compound.formula = doc_.optional_text_of_child(node, "Formula");
       compound.cas_number = doc_.optional_text_of_child(node, "CAS_Number");
       for (auto field = node.first_child(); field; field = field.next_sibling()) {
@@ -101,7 +101,7 @@ class SimulationReader {
       if (name.empty()) doc_.fail(node.child("Name"), "graphic object name is empty");
       GraphicEntry entry{node, count_connectors(node, "InputConnectors"), count_connectors(node, "OutputConnectors")};
       if (!graphics_.emplace(name, entry).second)
-        doc_.fail(node.child("Name"), "graphic object name \"" + name + "\" is used twice");
+        doc_.fail(node.child("Name"), "graphic object name \"" + quote_for_message(name, 80) + "\" is used twice");
     }
   }
 
@@ -125,7 +125,7 @@ class SimulationReader {
     for (auto node : section.children("SimulationObject")) {
       Pending item{node, doc_.text_of_child(node, "Name"), doc_.text_of_child(node, "Type"), {}, {}};
       if (item.id.empty()) doc_.fail(node.child("Name"), "object name is empty");
-      if (!ids.insert(item.id).second) doc_.fail(node.child("Name"), "object name \"" + item.id + "\" is used twice");
+      if (!ids.insert(item.id).second) doc_.fail(node.child("Name"), "object name \"" + quote_for_message(item.id, 80) + "\" is used twice");
       if (const auto graphic = graphics_.find(item.id); graphic != graphics_.end()) {
         item.tag_node = graphic->second.node.child("Tag");
         item.tag = doc_.optional_text_of_child(graphic->second.node, "Tag");
@@ -348,7 +348,7 @@ class SimulationReader {
     if (connector.attached_id.empty()) doc_.fail(node, std::string("attached connector has no ") + id_name);
     const auto other = graphics_.find(connector.attached_id);
     if (other == graphics_.end())
-      doc_.fail(node, std::string(id_name) + " \"" + connector.attached_id + "\" names no graphic object");
+      doc_.fail(node, std::string(id_name) + " \"" + quote_for_message(connector.attached_id, 80) + "\" names no graphic object");
     connector.attached_index = doc_.optional_int_attribute(node, index_name).value_or(-1);
     // The index counts the other end's outlets for an inlet, its inlets for an
     // outlet; -1 means the other end's energy connector.

@@ -122,15 +122,27 @@ std::string quote_for_message(std::string_view text, size_t limit) {
   std::string out;
   const bool cut = text.size() > limit;
   if (cut) text = text.substr(0, limit);
+  auto escape = [&](const char* prefix, unsigned char byte) {
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "%s%02X", prefix, byte);
+    out += escaped;
+  };
   while (!text.empty()) {
     const auto bad = find_invalid_utf8(text);
-    const size_t good = bad.value_or(text.size());
-    out.append(text.substr(0, good));
-    text.remove_prefix(good);
+    for (size_t i = 0; i < bad.value_or(text.size()); ++i) {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      // Controls would reach a terminal as escape sequences: ESC, DEL, and C1 (C2 80..C2 9F).
+      if (byte < 0x20 || byte == 0x7F) {
+        escape("\\x", byte);
+      } else if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+        escape("\\u00", static_cast<unsigned char>(text[++i]));
+      } else {
+        out += text[i];
+      }
+    }
+    text.remove_prefix(bad.value_or(text.size()));
     if (!text.empty()) {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(text.front()));
-      out += escaped;
+      escape("\\x", static_cast<unsigned char>(text.front()));
       text.remove_prefix(1);
     }
   }

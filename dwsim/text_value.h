@@ -29,7 +29,9 @@ std::optional<bool> parse_bool(std::string_view text);
 // code points above U+10FFFF are broken too); nothing when the text is valid.
 std::optional<size_t> find_invalid_utf8(std::string_view text);
 
-// The text for a message: cut to `limit` bytes, invalid bytes as \xNN.
+// The text for a message: cut to `limit` bytes, invalid bytes and control
+// characters (C0, DEL) as \xNN, C1 controls (U+0080 to U+009F) as \u00NN, so
+// that a message shown on a terminal carries no escape sequence.
 std::string quote_for_message(std::string_view text, size_t limit = 40);
 
 }  // namespace tqmapper::dwsim

@@ -66,6 +66,8 @@ TEST(Utf8, FindsTheFirstBrokenByte) {
   for (const auto& c : broken) EXPECT_EQ(find_invalid_utf8(c.text), c.at) << c.text;
   EXPECT_EQ(quote_for_message("v\xE1lvula"), "v\\xE1lvula");
   EXPECT_EQ(quote_for_message(std::string(50, 'a'), 10), "aaaaaaaaaa...");
+  EXPECT_EQ(quote_for_message("\x1b]0;title\x07 \x7f\tx"), "\\x1B]0;title\\x07 \\x7F\\x09x");
+  EXPECT_EQ(quote_for_message("\xc2\x9b" "2J \xc2\xa0"), "\\u009B2J \xc2\xa0");  // CSI escaped, no-break space kept
 }
 
 }  // namespace

@@ -461,6 +461,15 @@ TEST(MalformedInput, EachGivesItsMessageAndNoReport) {
        {"used twice"}},
       {"dangling connector", "dangling.dwxml",
        sample_with("AttachedFromObjID=\"MAT-HEATED\"", "AttachedFromObjID=\"NOWHERE\""), {"NOWHERE"}},
+      // Escape sequences in the file reach the terminal escaped, never raw.
+      {"escape in a value", "escape.dwxml",
+       sample_with("<temperature>300</temperature>", "<temperature>\x1b]0;owned\x07</temperature>"),
+       {"expected a number", "\"\\x1B]0;owned\\x07\""}},
+      {"escape in a name", "escape-name.dwxml",
+       replaced_everywhere(replaced_everywhere(sample, "EN-Q101", "A\x1b[2J"), "MAT-FEED", "A\x1b[2J"),
+       {"used twice", "\"A\\x1B[2J\""}},
+      {"escape in a connector", "escape-connector.dwxml",
+       sample_with("AttachedFromObjID=\"MAT-HEATED\"", "AttachedFromObjID=\"X\x1b[2J\""), {"X\\x1B[2J"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -471,6 +480,7 @@ TEST(MalformedInput, EachGivesItsMessageAndNoReport) {
     EXPECT_EQ(outcome.err.rfind("tqmapper-report: " + path + ": ", 0), 0u) << outcome.err;
     for (const auto& part : c.message_parts) EXPECT_NE(outcome.err.find(part), std::string::npos) << outcome.err;
     EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << "one line: " << outcome.err;
+    EXPECT_EQ(outcome.err.find('\x1b'), std::string::npos) << outcome.err;
   }
 }
 
