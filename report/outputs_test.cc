@@ -92,6 +92,8 @@ TEST(Units, EachSetAgainstValuesWorkedByHand) {
       {UnitSet::us, 1, "kg/m3", "density", 0.3048 * 0.3048 * 0.3048 / 0.45359237, "lb/ft³"},
       {UnitSet::us, 60, "K", "HotSideTemperatureChange", 108, "°F"},
       {UnitSet::us, 6894.757293168, "Pa", "DeltaP", 1, "psi"},
+      {UnitSet::us, 5, "K", "TotalCondenserSubcoolingDeltaT", 9, "°F"},
+      {UnitSet::engineering, 4186, "J/[kg.K]", "heat_capacity", 4.186, "kJ/(kg·K)"},
       // Units the table does not know pass unchanged, value and all.
       {UnitSet::engineering, 12.5, "ppmv", "H2S_ppmv", 12.5, "ppmv"},
       {UnitSet::us, 0.25, "", "MoleFraction", 0.25, ""},

@@ -22,7 +22,7 @@ struct ReaderUnit {
   Kind kind;
 };
 
-constexpr std::array<ReaderUnit, 23> kReaderUnits{{
+constexpr std::array<ReaderUnit, 24> kReaderUnits{{
     {"K", "K", Kind::temperature},
     {"Pa", "Pa", Kind::pressure},
     {"kg/s", "kg/s", Kind::mass_flow},
@@ -32,6 +32,7 @@ constexpr std::array<ReaderUnit, 23> kReaderUnits{{
     {"W", "W", Kind::power},
     {"kJ/kg", "kJ/kg", Kind::specific_energy},
     {"kJ/[kg.K]", "kJ/(kg.K)", Kind::specific_heat},
+    {"J/[kg.K]", "J/(kg.K)", Kind::specific_heat},
     {"kJ/kmol", "kJ/kmol", Kind::molar_energy},
     {"kJ/[kmol.K]", "kJ/(kmol.K)", Kind::molar_heat},
     {"kg/m3", "kg/m3", Kind::density},
@@ -96,8 +97,7 @@ std::string folded(std::string_view text) {
 
 bool names_a_difference(std::string_view property) {
   const std::string name = folded(property);
-  if (name.rfind("delta", 0) == 0) return true;
-  for (const char* part : {"change", "drop", "increase", "rise", "lmtd", "mita", "approach"})
+  for (const char* part : {"delta", "change", "drop", "increase", "rise", "lmtd", "mita", "approach"})
     if (name.find(part) != std::string::npos) return true;
   return false;
 }

@@ -8,8 +8,8 @@
 // the kind of quantity it measures; a unit the table does not know is passed
 // on unchanged with its value, never guessed.
 //
-// A temperature or a pressure that is a difference (a result named Delta...,
-// ...Change, ...Drop, ...Increase, ...Rise, LMTD, MITA, Approach) is converted
+// A temperature or a pressure that is a difference (a result whose name holds
+// Delta, Change, Drop, Increase, Rise, LMTD, MITA or Approach) is converted
 // without the scale's offset (K, °F) and shown as a difference (bar, psi), since
 // the unit alone does not tell it from an absolute value.
 
