@@ -24,8 +24,9 @@ EXTRA_TESTS =
 # Paths of the fragments' programs for the test builds' CMake.
 TEST_CMAKE_FLAGS =
 
-CONFIGURE = $(CMAKE) -G Ninja -DCMAKE_MAKE_PROGRAM=$(NINJA) -DCMAKE_CXX_COMPILER=$(CXX_COMPILER) \
-  -DPython3_EXECUTABLE=$(PYTHON3)
+# The compiler goes in through CXX, which CMake reads on a build folder's first
+# run only: a changed CMAKE_CXX_COMPILER would make it drop the folder's options.
+CONFIGURE = CXX=$(CXX_COMPILER) $(CMAKE) -G Ninja -DCMAKE_MAKE_PROGRAM=$(NINJA) -DPython3_EXECUTABLE=$(PYTHON3)
 
 .PHONY: demo test deps test-deps build needs test-plain test-sanitized clean
 

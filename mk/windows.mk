@@ -61,7 +61,7 @@ define windows_bitness
 endef
 
 windows: windows-deps
-	$(WINDOWS_CONFIGURE) -DCMAKE_CXX_COMPILER=$(CXX_COMPILER) -S windows/host -B $(WINDOWS_BUILD)/host
+	CXX=$(CXX_COMPILER) $(WINDOWS_CONFIGURE) -S windows/host -B $(WINDOWS_BUILD)/host
 	$(CMAKE) --build $(WINDOWS_BUILD)/host -j $(JOBS)
 	$(call windows_bitness,i686-w64-mingw32,win32)
 	$(call windows_bitness,x86_64-w64-mingw32,win64)
