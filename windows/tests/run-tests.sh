@@ -41,9 +41,11 @@ regq() { $W64 reg query "$@" >/dev/null 2>&1; }   # exit 0: the key exists
 # Reads all of its input, unlike grep -q: under pipefail a writer cut off by an
 # early exit would fail the check (SIGPIPE) although the text was there.
 has() { grep "$@" >/dev/null; }
-# Wine's reg.exe has twice answered a query right after regsvr32 without a key
-# that the next query found (a ProgID, a Version link; each time the first
-# class). A registry check that misses says so and is asked once more.
+# Wine's reg.exe has answered a query without a key that the next query found
+# (a ProgID, a Version link right after regsvr32; a ProgID after the other
+# bitness was unregistered, while the script suite that then created that class
+# by its ProgID passed). A check that a key is there says so on a miss and asks
+# once more.
 again_on_miss() {
   "$@" && return 0
   echo "    missed once, asking again: $*"
@@ -112,11 +114,11 @@ $W32 'C:\windows\syswow64\regsvr32.exe' /s /u 'C:\tq32\TQMapperUtils.dll' || fai
 for entry in "${CLASSES[@]}"; do
   set -- $entry
   regq "HKCR\\CLSID\\$2" /reg:32 && fail "$1: 32-bit class key left"
-  regq "HKCR\\CLSID\\$2\\InprocServer32" /reg:64 || fail "$1: 64-bit class key lost"
-  regq "HKCR\\TQMapperUtils380.$1\\CLSID" || fail "$1: ProgID lost while the 64-bit server is registered"
+  again_on_miss regq "HKCR\\CLSID\\$2\\InprocServer32" /reg:64 || fail "$1: 64-bit class key lost"
+  again_on_miss regq "HKCR\\TQMapperUtils380.$1\\CLSID" || fail "$1: ProgID lost while the 64-bit server is registered"
 done
 regq "HKCR\\TypeLib\\$LIBID\\1.0\\409\\win32" && fail "type library win32 left"
-regq "HKCR\\TypeLib\\$LIBID\\1.0\\409\\win64" || fail "type library win64 lost"
+again_on_miss regq "HKCR\\TypeLib\\$LIBID\\1.0\\409\\win64" || fail "type library win64 lost"
 $W64 cscript //nologo 'C:\tqtest\suite.vbs' > "$OUT/vbs64b" 2>&1
 tr -d '\r' < "$OUT/vbs64b" | has '^VBS-END fails=0$' || fail "VBScript suite 64-bit after the 32-bit unregistration"
 
