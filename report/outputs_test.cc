@@ -81,6 +81,7 @@ TEST(Units, EachSetAgainstValuesWorkedByHand) {
       {UnitSet::engineering, 1e-3, "Pa.s", "viscosity", 1, "cP"},
       {UnitSet::engineering, 60, "K", "DeltaT", 60, "K"},                 // a difference: no offset
       {UnitSet::engineering, 50000, "Pa", "PressureDrop", 0.5, "bar"},     // and not absolute
+      {UnitSet::engineering, 2e9, "Pa", "Liquid1.bulk_modulus", 2e4, "bar"},  // a modulus is no level either
       {UnitSet::us, 300, "K", "temperature", 80.33, "°F"},
       {UnitSet::us, 101325, "Pa", "pressure", 101325 / 6894.757293168, "psia"},         // 14.6959...
       {UnitSet::us, 1, "kg/s", "massflow", 3600 / 0.45359237, "lb/h"},                  // 7936.64...

@@ -95,9 +95,11 @@ std::string folded(std::string_view text) {
   return out;
 }
 
+// A temperature or pressure that is no level above zero: a difference, or a
+// modulus (bulk_modulus is in Pa, but bar(a) would be wrong for it).
 bool names_a_difference(std::string_view property) {
   const std::string name = folded(property);
-  for (const char* part : {"delta", "change", "drop", "increase", "rise", "lmtd", "mita", "approach"})
+  for (const char* part : {"delta", "change", "drop", "increase", "rise", "lmtd", "mita", "approach", "modulus"})
     if (name.find(part) != std::string::npos) return true;
   return false;
 }
