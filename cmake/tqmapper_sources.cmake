@@ -2,6 +2,7 @@
 # and the Windows build both compile exactly this list.
 set(TQMAPPER_LIBRARY_SOURCES
   core/text.cc
+  core/detail/packed_texts.cc
   core/failure.cc
   core/object.cc
   core/variant.cc

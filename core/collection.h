@@ -14,14 +14,14 @@
 #include <memory>
 #include <vector>
 
-#include "core/container_pool.h"
+#include "core/detail/pooled_storage.h"
 #include "core/enumerator.h"
 #include "core/object.h"
 #include "core/variant.h"
 
 namespace tqmapper {
 
-class Collection final : public Object, public PooledStorage {
+class Collection final : public Object, public detail::PooledStorage {
  public:
   Collection() = default;
   const char* class_name() const noexcept override { return "Collection"; }
@@ -37,41 +37,18 @@ class Collection final : public Object, public PooledStorage {
   Ref<Enumerator> NewEnum();
 
   // The same operations for the library's own members, without boxing.
-  // The hash under which `key` is filed; a caller that looks a key up and then
-  // files it hashes it once and passes the hash to both.
-  static uint64_t key_hash(TextView key) noexcept { return hash_ignoring_case(key); }
   // The element filed under `key`, or nullptr.
   const Variant* find(TextView key) const noexcept { return find(key, key_hash(key)); }
-  const Variant* find(TextView key, uint64_t hash) const noexcept;  // REQUIRES: hash == key_hash(key)
-  // The object filed under `key`, straight from the index without the entry;
-  // nullptr when the key is not filed or its element is no object.
-  Object* find_object(TextView key, uint64_t hash) const noexcept {  // REQUIRES: hash == key_hash(key)
-    return object_filed_under(KeyRef{key, hash, false});
-  }
-  // The same for the index of Item: nullptr also when `index` is no Text, and
-  // the caller then takes element(), which fails as Item must.
+  // The object filed under the key that `index` names, straight from the index
+  // without the entry; nullptr when the key is not filed or its element is no
+  // object, and also when `index` is no Text: the caller then takes element(),
+  // which fails as Item must.
   Object* object_at_key(const Variant& index) const noexcept {
     const Text* key = index.deref().if_text();
-    return key ? find_object(*key, key_hash(*key)) : nullptr;
+    return key ? object_filed_under(KeyRef{*key, key_hash(*key), false}) : nullptr;
   }
   // Appends under `key`; fails with 457 when the key is filed.
-  void add_keyed(Variant item, TextView key) { add_keyed(std::move(item), key, key_hash(key)); }
-  void add_keyed(Variant item, TextView key, uint64_t hash) {  // REQUIRES: hash == key_hash(key)
-    append_keyed(std::move(item), KeyRef{key, hash, false});
-  }
-
-  // A key that its caller folded already, with its hash: one that builds the
-  // key anyway folds it once for the probe, the comparison and the store.
-  struct FoldedKey {
-    TextView units;  // fold_case of the key
-    uint64_t hash;   // hash_exact(units), which is key_hash of the key
-  };
-  Object* find_object(const FoldedKey& key) const noexcept {
-    return object_filed_under(KeyRef{key.units, key.hash, true});
-  }
-  void add_keyed(Variant item, const FoldedKey& key) {
-    append_keyed(std::move(item), KeyRef{key.units, key.hash, true});
-  }
+  void add_keyed(Variant item, TextView key) { append_keyed(std::move(item), KeyRef{key, key_hash(key), false}); }
   // Appends with no key.
   void append(Variant item);
   // The element that `index` names, as Item finds it, without a copy.
@@ -84,6 +61,13 @@ class Collection final : public Object, public PooledStorage {
   void remove_at(int64_t position);
 
  private:
+  // Look-up and filing under a key folded already (core/collection_fast_path.h).
+  friend class CollectionFastPath;
+
+  // The hash under which `key` is filed.
+  static uint64_t key_hash(TextView key) noexcept { return hash_ignoring_case(key); }
+  const Variant* find(TextView key, uint64_t hash) const noexcept;  // REQUIRES: hash == key_hash(key)
+
   // Folded keys live back to back in blocks of their own, each led by its
   // length: no allocation and no 32-byte string per key. Keys of removed
   // elements stay until the dead ones outweigh the live ones.

@@ -122,4 +122,7 @@ bool release_container_storage() noexcept { return pool().release(); }
 
 #endif
 
+void* detail::PooledStorage::operator new(size_t bytes) { return allocate_container(bytes); }
+void detail::PooledStorage::operator delete(void* block, size_t bytes) noexcept { free_container(block, bytes); }
+
 }  // namespace tqmapper

@@ -3,7 +3,6 @@
 // A null string and "" are the same value, so an empty Text stands for both.
 
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -31,42 +30,5 @@ bool equals_folded(TextView folded, TextView text) noexcept;
 // hash_ignoring_case(t) == hash_exact(fold_case(t)).
 uint64_t hash_ignoring_case(TextView text) noexcept;
 uint64_t hash_exact(TextView text) noexcept;
-
-// A fixed number of texts kept in one heap block (none while all are empty),
-// for objects that hold several short texts: one allocation in place of one
-// per text, and 8 bytes in place of 32 per text. The owner may offer room of
-// its own (storage behind the object, in the same allocation), which the texts
-// take when they are set while all are empty and fit.
-class PackedTexts {
- public:
-  static constexpr uint32_t kMostTexts = 8;
-  // REQUIRES: count <= kMostTexts.
-  explicit PackedTexts(uint32_t count, uint32_t room_bytes = 0) noexcept
-      : count_(static_cast<uint16_t>(count)), room_bytes_(room_bytes) {}
-  PackedTexts(const PackedTexts&) = delete;
-  PackedTexts& operator=(const PackedTexts&) = delete;
-  ~PackedTexts();
-  // The bytes that `count` texts of `units` code units in all take in one block;
-  // 0 when that is more than a block can hold.
-  static uint32_t block_bytes(uint32_t count, uint64_t units) noexcept;
-  TextView get(uint32_t index) const noexcept {
-    if (!block_) return {};
-    const char16_t* units = reinterpret_cast<const char16_t*>(block_ + count_);
-    for (uint32_t i = 0; i < index; ++i) units += block_[i];
-    return TextView(units, block_[index]);
-  }
-  // Replaces text `index`; on failure (no memory) nothing changes.
-  void set(uint32_t index, TextView value, void* room = nullptr);
-  // Replaces texts first .. first + values.size() - 1 at once. The values may
-  // be views of this object's own texts. `room` is the owner's room of the
-  // size given at construction.
-  void set(uint32_t first, std::initializer_list<TextView> values, void* room = nullptr);
-
- private:
-  uint32_t* block_ = nullptr;  // count_ sizes, then the code units back to back
-  uint16_t count_;
-  bool in_room_ = false;  // block_ is the owner's room, not a heap block of its own
-  uint32_t room_bytes_;
-};
 
 }  // namespace tqmapper

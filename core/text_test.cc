@@ -4,8 +4,12 @@
 
 #include <cstring>
 
+#include "core/detail/packed_texts.h"
+
 namespace tqmapper {
 namespace {
+
+using detail::PackedTexts;
 
 TEST(CaseFolding, FoldsBeyondAscii) {
   struct Case {

@@ -23,7 +23,6 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "dwsim/simulation.h"
 #include "reader/itqmapper_reader.h"
 #include "results/block.h"
 #include "results/component.h"
@@ -32,6 +31,13 @@
 #include "topology/sheet_connection.h"
 
 namespace tqmapper::dwsim {
+
+// The plain model of a read file (dwsim/simulation.h), held by pointer only:
+// it stays internal to the reader's library, which installs this header alone.
+struct Simulation;
+struct UnitOperation;
+struct Stream;
+struct Drawing;
 
 class DwsimReader final : public ITQMapperReader {
  public:

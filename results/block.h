@@ -3,14 +3,14 @@
 // key, the first report kept) and its error tally; MapperBlocks: the blocks of a
 // flowsheet, filed under their block key.
 
-#include "core/container_pool.h"
+#include "core/detail/pooled_storage.h"
 #include "core/dictionary.h"
 #include "core/inner_list.h"
 #include "results/result.h"
 
 namespace tqmapper {
 
-class MapperBlock final : public Object, public PooledStorage {
+class MapperBlock final : public Object, public detail::PooledStorage {
  public:
   const char* class_name() const noexcept override { return "MapperBlock"; }
 

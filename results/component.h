@@ -2,13 +2,13 @@
 // MapperComponent: a component of the simulation with its results, filed by
 // name; MapperComponents: the components of a run, filed by identifier.
 
-#include "core/container_pool.h"
+#include "core/detail/pooled_storage.h"
 #include "core/inner_list.h"
 #include "results/result.h"
 
 namespace tqmapper {
 
-class MapperComponent final : public Object, public PooledStorage {
+class MapperComponent final : public Object, public detail::PooledStorage {
  public:
   const char* class_name() const noexcept override { return "MapperComponent"; }
 

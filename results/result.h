@@ -1,6 +1,7 @@
 #pragma once
 // MapperResult: one named value of the simulation, carried as text with its unit.
 
+#include "core/detail/packed_texts.h"
 #include "core/object.h"
 #include "core/text.h"
 
@@ -15,7 +16,8 @@ class MapperResult final : public Object {
   static void operator delete(void* block) noexcept { ::operator delete(block); }
   // The room that set_fields of these texts takes.
   static uint32_t room_for(TextView name, TextView value, TextView unit, TextView component_id) noexcept {
-    return PackedTexts::block_bytes(kFieldCount, uint64_t{name.size()} + value.size() + unit.size() + component_id.size());
+    const uint64_t units = uint64_t{name.size()} + value.size() + unit.size() + component_id.size();
+    return detail::PackedTexts::block_bytes(kFieldCount, units);
   }
   const char* class_name() const noexcept override { return "MapperResult"; }
 
@@ -42,7 +44,7 @@ class MapperResult final : public Object {
 
  private:
   void* room() noexcept { return this + 1; }
-  PackedTexts fields_{kFieldCount};
+  detail::PackedTexts fields_{kFieldCount};
 };
 
 }  // namespace tqmapper

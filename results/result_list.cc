@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "core/collection_fast_path.h"
+
 namespace tqmapper {
 
 namespace {
@@ -82,13 +84,15 @@ Ref<MapperResult> file_result(InnerList& results, const Text& name, const Text& 
   const Text* component_text = component_text_of(component, component_converted);
   // Folded once, for the hash, the probe and the index alike.
   const JoinedKey joined(name, component_text, JoinedKey::kFolded);
-  const Collection::FoldedKey key{joined.view(), hash_exact(joined.view())};
+  const FoldedKey key{joined.view(), hash_exact(joined.view())};
   // From here on every failure is trapped. A conversion that fails leaves its
   // field as it was.
   Text unit_converted;
   const Text* unit_text = text_form(unit, unit_converted);
   Ref<MapperResult> found;
-  trap([&] { found = Ref<MapperResult>(object_cast<MapperResult>(results.get().find_object(key))); });
+  trap([&] {
+    found = Ref<MapperResult>(object_cast<MapperResult>(CollectionFastPath::find_object(results.get(), key)));
+  });
   if (found) {
     if (refiled == RefiledResult::Update) {
       trap([&] {
@@ -109,7 +113,7 @@ Ref<MapperResult> file_result(InnerList& results, const Text& name, const Text& 
   trap([&] { created->set_fields(name, value, unit_view, component_view); });
   // An element of another kind under the key (a client's, through Results) makes
   // filing fail: the new result is returned unfiled.
-  trap([&] { results.get().add_keyed(Variant(created), key); });
+  trap([&] { CollectionFastPath::add_keyed(results.get(), Variant(created), key); });
   return created;
 }
 

@@ -2,13 +2,13 @@
 // MapperStream: a stream with its results, each filed under its result key;
 // MapperStreams: the streams of a flowsheet, filed by identifier.
 
-#include "core/container_pool.h"
+#include "core/detail/pooled_storage.h"
 #include "core/inner_list.h"
 #include "results/result.h"
 
 namespace tqmapper {
 
-class MapperStream final : public Object, public PooledStorage {
+class MapperStream final : public Object, public detail::PooledStorage {
  public:
   const char* class_name() const noexcept override { return "MapperStream"; }
 
