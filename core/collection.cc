@@ -1,6 +1,7 @@
 #include "core/collection.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -134,6 +135,10 @@ size_t Collection::position_of_other(const Variant& index) const {
 }
 
 size_t Collection::find_slot(const KeyRef& key, ReadNext next) const noexcept {
+  // Every look-up and filing passes here: the contracts of find(key, hash) and
+  // of a FoldedKey, whose breach would quietly miss a filed key.
+  assert(key.hash == (key.folded ? hash_exact(key.units) : key_hash(key.units)));
+  assert(!key.folded || equals_folded(key.units, key.units));
   if (slots_.empty()) return npos;
   const size_t mask = slots_.size() - 1;
   const auto hash32 = static_cast<uint32_t>(key.hash);

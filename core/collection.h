@@ -5,6 +5,22 @@
 // folding), and "" is a key like any other. Look-up by key and by position is
 // O(1); Remove and insertion before an element are O(n).
 //
+// Which to call: a client, and the late-bound binding on its behalf, uses the
+// platform's five operations (Add, Item, Count, Remove, NewEnum), which take
+// Variants as a client passes them (by-reference wrappers, any type of index)
+// and fail as the platform's collection does. The library's own members, which
+// hold a Text key or a position already, use the unboxed forms below them:
+// find and object_at_key to look a key up, add_keyed and append to file, at and
+// element to read without a copy, remove_at to take out. The filing of results,
+// which folds each key while it joins it, goes through core/collection_fast_path.h
+// inside the library.
+//
+//   Ref<Collection> list = make_collection();        // core/platform.h
+//   list->add_keyed(Variant(stream), u"Feed");       // Add(stream, "Feed")
+//   const Variant* filed = list->find(u"FEED");      // the stream: keys ignore case
+//   list->append(Variant(u"no key"));                // Add("no key")
+//   const Variant& first = list->at(1);              // Item(1), not copied
+//
 // Index rules of Item and Remove: a Text always names a key, a number a
 // position (a float is rounded half to even), anything else fails with 13. A key
 // not filed fails with 5, a position outside the list with 9. Every failing

@@ -5,6 +5,7 @@
 #include <random>
 #include <unordered_map>
 
+#include "core/collection_fast_path.h"
 #include "core/leak_check.h"
 
 namespace tqmapper {
@@ -225,6 +226,14 @@ TEST_F(CollectionTest, KeysStayFoundWhenMostElementsAreRemoved) {
   while (c->Count() > 0) c->Remove(Variant(1));
   c->Add(Variant(u"again"), Variant(u"AGAIN"));
   EXPECT_EQ(to_text(c->Item(Variant(u"again"))), u"again");
+}
+
+// The folded-key path trusts its caller's folding and hash; a debug build
+// stops at a key that breaks either, a release build only misses it.
+TEST_F(CollectionTest, FoldedKeyOutsideItsContractStopsADebugBuild) {
+  auto c = abc();
+  EXPECT_DEBUG_DEATH(CollectionFastPath::find_object(*c, FoldedKey{u"ka", hash_exact(u"ka") + 1}), "key.hash");
+  EXPECT_DEBUG_DEATH(CollectionFastPath::find_object(*c, FoldedKey{u"KA", hash_exact(u"KA")}), "equals_folded");
 }
 
 }  // namespace

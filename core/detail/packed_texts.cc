@@ -1,5 +1,6 @@
 #include "core/detail/packed_texts.h"
 
+#include <cassert>
 #include <cstring>
 #include <new>
 
@@ -17,6 +18,7 @@ uint32_t PackedTexts::block_bytes(uint32_t count, uint64_t units) noexcept {
 void PackedTexts::set(uint32_t index, TextView value, void* room) { set(index, {value}, room); }
 
 void PackedTexts::set(uint32_t first, std::initializer_list<TextView> values, void* room) {
+  assert(first + values.size() <= count_);
   // Same sizes: copied in place (memmove, as a value may be a view of itself).
   bool same_sizes = block_ != nullptr;
   for (uint32_t i = 0; same_sizes && i < values.size(); ++i) same_sizes = block_[first + i] == values.begin()[i].size();

@@ -2,6 +2,7 @@
 // Internal to the library, installed only because MapperResult holds one: the
 // storage of its texts. Not for callers; its layout may change in any version.
 
+#include <cassert>
 #include <cstdint>
 #include <initializer_list>
 
@@ -19,24 +20,30 @@ class PackedTexts {
   static constexpr uint32_t kMostTexts = 8;
   // REQUIRES: count <= kMostTexts.
   explicit PackedTexts(uint32_t count, uint32_t room_bytes = 0) noexcept
-      : count_(static_cast<uint16_t>(count)), room_bytes_(room_bytes) {}
+      : count_(static_cast<uint16_t>(count)), room_bytes_(room_bytes) {
+    assert(count <= kMostTexts);
+  }
   PackedTexts(const PackedTexts&) = delete;
   PackedTexts& operator=(const PackedTexts&) = delete;
   ~PackedTexts();
   // The bytes that `count` texts of `units` code units in all take in one block;
   // 0 when that is more than a block can hold.
   static uint32_t block_bytes(uint32_t count, uint64_t units) noexcept;
+  // REQUIRES: index < count.
   TextView get(uint32_t index) const noexcept {
+    assert(index < count_);
     if (!block_) return {};
     const char16_t* units = reinterpret_cast<const char16_t*>(block_ + count_);
     for (uint32_t i = 0; i < index; ++i) units += block_[i];
     return TextView(units, block_[index]);
   }
   // Replaces text `index`; on failure (no memory) nothing changes.
+  // REQUIRES: index < count.
   void set(uint32_t index, TextView value, void* room = nullptr);
   // Replaces texts first .. first + values.size() - 1 at once. The values may
   // be views of this object's own texts. `room` is the owner's room of the
   // size given at construction.
+  // REQUIRES: first + values.size() <= count.
   void set(uint32_t first, std::initializer_list<TextView> values, void* room = nullptr);
 
  private:
