@@ -7,6 +7,8 @@
 #include <new>
 #include <utility>
 
+#include "core/portability.h"
+
 namespace tqmapper {
 namespace {
 
@@ -149,9 +151,9 @@ size_t Collection::find_slot(const KeyRef& key, ReadNext next) const noexcept {
       // The caller reads the element next: its load overlaps the key's. The
       // object's reference count is written next, hence the write hint.
       if (next == ReadNext::Object) {
-        if (slot.object) __builtin_prefetch(slot.object, 1);
+        if (slot.object) TQMAPPER_PREFETCH_FOR_WRITE(slot.object);
       } else {
-        __builtin_prefetch(&entries_[slot.position - 1]);
+        TQMAPPER_PREFETCH(&entries_[slot.position - 1]);
       }
       const TextView filed = KeyStore::key_of(slot.key);
       if (key.folded ? filed == key.units : equals_folded(filed, key.units)) return i;

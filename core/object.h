@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/failure.h"
+#include "core/portability.h"
 
 namespace tqmapper {
 
@@ -137,13 +138,13 @@ T* object_cast(Object* object) noexcept {
 // class fails with a type mismatch. Every Item runs it: inlined even where the
 // compiler counts the cold raise against it.
 template <class T>
-inline __attribute__((always_inline)) Ref<T> ref_cast(Object* object) {
+TQMAPPER_ALWAYS_INLINE Ref<T> ref_cast(Object* object) {
   if (!object) return nullptr;
   if (auto* p = object_cast<T>(object)) return Ref<T>(p);
   raise(ErrorNumber::TypeMismatch);
 }
 template <class T>
-inline __attribute__((always_inline)) Ref<T> ref_cast(const ObjectRef& object) {
+TQMAPPER_ALWAYS_INLINE Ref<T> ref_cast(const ObjectRef& object) {
   return ref_cast<T>(object.get());
 }
 
