@@ -6,9 +6,11 @@
 #include <new>
 #include <utility>
 
+#include "core/portability.h"
+
 namespace tqmapper {
 
-#if defined(__SANITIZE_ADDRESS__)
+#if TQMAPPER_ADDRESS_SANITIZER
 
 void* allocate_container(size_t bytes) { return ::operator new(bytes); }
 void free_container(void* block, size_t) noexcept { ::operator delete(block); }

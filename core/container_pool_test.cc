@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/portability.h"
+
 namespace tqmapper {
 namespace {
 
@@ -45,7 +47,7 @@ TEST(ContainerPoolTest, LiveBlocksAreDistinctAlignedAndKeepTheirContents) {
 
 // Containers made and released over and over take no new memory.
 TEST(ContainerPoolTest, FreedBlocksAreReused) {
-#if defined(__SANITIZE_ADDRESS__)
+#if TQMAPPER_ADDRESS_SANITIZER
   GTEST_SKIP() << "the sanitizer's allocator serves containers here";
 #endif
   std::set<void*> seen;
@@ -63,7 +65,7 @@ TEST(ContainerPoolTest, FreedBlocksAreReused) {
 // A module unloaded with no container left gives its chunks back, and one
 // loaded again starts afresh; with one left, nothing is freed under it.
 TEST(ContainerPoolTest, StorageGoesBackOnlyWhenNoContainerIsLeft) {
-#if defined(__SANITIZE_ADDRESS__)
+#if TQMAPPER_ADDRESS_SANITIZER
   GTEST_SKIP() << "the sanitizer's allocator serves containers here";
 #endif
   ASSERT_TRUE(release_container_storage());

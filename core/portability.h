@@ -32,3 +32,17 @@
 #define TQMAPPER_PREFETCH(address) static_cast<void>(address)
 #define TQMAPPER_PREFETCH_FOR_WRITE(address) static_cast<void>(address)
 #endif
+
+// 1 where AddressSanitizer instruments the build, for code that steps aside
+// so that the sanitizer sees every allocation: g++ defines
+// __SANITIZE_ADDRESS__, clang 14 answers only through __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define TQMAPPER_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TQMAPPER_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef TQMAPPER_ADDRESS_SANITIZER
+#define TQMAPPER_ADDRESS_SANITIZER 0
+#endif
