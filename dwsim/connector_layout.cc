@@ -1,8 +1,11 @@
 #include "dwsim/connector_layout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace tqmapper::dwsim {
 namespace {
@@ -12,129 +15,316 @@ constexpr Heading kDown = Heading::down;
 constexpr Heading kLeft = Heading::left;
 constexpr Heading kUp = Heading::up;
 
-ConnectorSpot spot(double fx, double fy, Heading heading, std::string name, bool energy = false) {
-  return ConnectorSpot{fx, fy, heading, std::move(name), energy};
-}
+// One object type's connectors. A list is either fixed (one spot per index)
+// or made by `*_of` from the index and the list's length, for types whose
+// connectors spread over a side however many the object has.
+struct Layout {
+  std::vector<ConnectorSpot> inputs;
+  std::vector<ConnectorSpot> outputs;
+  std::optional<ConnectorSpot> energy;
+  ConnectorSpot (*input_of)(int index, int count) = nullptr;
+  ConnectorSpot (*output_of)(int index, int count) = nullptr;
+};
 
+ConnectorSpot in(double fx, double fy, Heading facing, std::string name) {
+  return {fx, fy, facing, std::move(name), false};
+}
+ConnectorSpot power(double fx, double fy, Heading facing, std::string name) {
+  return {fx, fy, facing, std::move(name), true};
+}
 std::string numbered(const char* stem, int number) { return stem + std::to_string(number); }
 
-// Streams: in on the left, out on the right, both on the centre line.
-std::optional<ConnectorSpot> stream_spot(ConnectorList list, int index) {
-  if (index != 0) return std::nullopt;
-  switch (list) {
-    case ConnectorList::input: return spot(0, 0.5, kRight, "Inlet");
-    case ConnectorList::output: return spot(1, 0.5, kRight, "Outlet");
-    case ConnectorList::energy: return spot(0.5, 1, kDown, "Energy");
+// A simple block: in on the left, out on the right, both on the centre line.
+Layout through(const char* inlet = "Inlet", const char* outlet = "Outlet") {
+  return {{in(0, 0.5, kLeft, inlet)}, {in(1, 0.5, kRight, outlet)}, std::nullopt};
+}
+
+// Reactors, compound and solids separators and filters share DWSIM's drum with
+// nozzles: the feed nozzle at mid height on the left, the products' nozzles
+// near the top and the bottom on the right (0.11 and 0.89 of the width).
+constexpr double kLeftNozzle = 0.25 - 0.14;
+constexpr double kRightNozzle = 0.75 + 0.14;
+constexpr double kUpperNozzle = 0.1 + 0.07;
+constexpr double kLowerNozzle = 0.9 - 0.07;
+
+Layout nozzle_drum(const char* upper, const char* lower) {
+  return {{in(kLeftNozzle, 0.5, kLeft, "Inlet")},
+          {in(kRightNozzle, kUpperNozzle, kRight, upper), in(kRightNozzle, kLowerNozzle, kRight, lower)},
+          std::nullopt};
+}
+
+Layout reactor() {
+  Layout layout = nozzle_drum("Vapor Outlet", "Liquid Outlet");
+  layout.inputs.push_back(power(kLeftNozzle, 0.7, kLeft, "Energy Stream"));
+  return layout;
+}
+
+// Rigorous columns and refluxed or reboiled absorbers: ten feeds into the
+// left of the shell, side draws out of its right wall, products and duties on
+// the right edge where the condenser and reboiler lines end.
+constexpr double kShellLeft = 0.05 * 1.25;
+constexpr double kShellRight = kShellLeft + 0.2 * 1.25;
+
+double along_shell(int index, int count) { return 0.2 + (index + 1.0) / count * 0.6; }
+
+Layout rigorous_column() {
+  Layout layout;
+  for (int i = 0; i < 10; ++i)
+    layout.inputs.push_back(in(kShellLeft, along_shell(i, 11), kLeft, numbered("Column Feed Port #", i + 1)));
+  layout.inputs.push_back(power(1, 0.825, kRight, "Reboiler Duty"));
+  layout.outputs = {in(1, 0.3, kRight, "Distillate"), in(1, 0.98, kRight, "Bottoms")};
+  for (int i = 2; i <= 8; ++i)
+    layout.outputs.push_back(in(kShellRight, along_shell(i, 11), kRight, numbered("Side Draw #", i - 1)));
+  layout.outputs.push_back(in(1, 0.02, kRight, "Overhead Vapor"));
+  layout.outputs.push_back(power(1, 0.175, kRight, "Condenser Duty"));
+  return layout;
+}
+
+Layout absorption_column() {
+  Layout layout;
+  layout.input_of = [](int index, int count) {
+    return in(kShellLeft, along_shell(index, count), kLeft, numbered("Column Feed Port #", index + 1));
+  };
+  layout.output_of = [](int index, int count) {
+    if (index == 0) return in(1, 0.02, kRight, "Top Product");
+    if (index == 1) return in(1, 0.98, kRight, "Bottoms Product");
+    return in(kShellRight, along_shell(index, count), kRight, numbered("Side Draw #", index - 1));
+  };
+  return layout;
+}
+
+Layout shortcut_column() {
+  return {{in(0, 0.5, kLeft, "Inlet"), power(1, 0.825, kRight, "Reboiler Duty")},
+          {in(1, 0.3, kRight, "Distillate"), in(1, 0.98, kRight, "Bottoms")},
+          power(1, 0.175, kRight, "Condenser Duty")};
+}
+
+// DWSIM 10 draws the separator as an upright drum: feeds into its left wall
+// from 0.2 of its height, vapour out of the top, light liquid out of the right
+// wall at 5/7 of the height, heavy liquid out of the bottom.
+Layout vessel() {
+  Layout layout;
+  for (int i = 0; i < 6; ++i) layout.inputs.push_back(in(0.25, 0.2 + 0.1 * i, kLeft, numbered("Inlet Stream #", i)));
+  layout.inputs.push_back(power(0.25, 0.5, kLeft, "Heat In"));
+  layout.outputs = {in(0.5, 0, kUp, "Vapor Outlet"), in(0.75, 5.0 / 7.0, kRight, "Light Liquid Outlet"),
+                    in(0.5, 1, kDown, "Heavy Liquid Outlet"), in(0.65, 0.045, kUp, "Relief Valve Outlet"),
+                    power(0.75, 0.5, kRight, "Heat Out")};
+  return layout;
+}
+
+Layout tank() { return through(); }
+
+Layout mixer() {
+  Layout layout;
+  for (int i = 0; i < 6; ++i) layout.inputs.push_back(in(0, 0.2 * i, kLeft, numbered("Inlet Stream ", i + 1)));
+  layout.outputs = {in(1, 0.5, kRight, "Mixed Stream")};
+  return layout;
+}
+
+Layout splitter() {
+  Layout layout;
+  layout.inputs = {in(0, 0.5, kLeft, "Inlet")};
+  for (int i = 0; i < 3; ++i) layout.outputs.push_back(in(1, 0.5 * i, kRight, numbered("Outlet ", i + 1)));
+  return layout;
+}
+
+Layout heater() {
+  return {{in(0, 0.5, kLeft, "Inlet"), power(0.5, 1, kDown, "Energy Stream (Primary)")},
+          {in(1, 0.5, kRight, "Outlet")},
+          power(0.5, 1, kDown, "Energy Stream (Secondary)")};
+}
+
+// The cooler's secondary energy inlet is on top, its own duty leaves below.
+Layout cooler() {
+  return {{in(0, 0.5, kLeft, "Inlet"), power(0.5, 0, kUp, "Energy Stream (Secondary)")},
+          {in(1, 0.5, kRight, "Outlet")},
+          power(0.5, 1, kDown, "Energy Stream (Primary)")};
+}
+
+// DWSIM 10 draws the compressor's feed into the top-left corner of its wide
+// end (the line arriving downwards), its power into the middle of that end and
+// its product out of the top of the narrow end (the line leaving upwards).
+Layout compressor() {
+  return {{in(0, 0, kUp, "Inlet"), power(0, 0.5, kLeft, "Energy Stream")}, {in(1, 0.3, kUp, "Outlet")}, std::nullopt};
+}
+
+// The expander is the compressor turned round: feed into the top of the
+// narrow end, product out of the top corner of the wide end, power out of its
+// middle.
+Layout expander() {
+  return {{in(0, 0.3, kUp, "Inlet")}, {in(1, 0, kUp, "Outlet")}, power(1, 0.5, kRight, "Energy Stream")};
+}
+
+Layout pump() {
+  return {{in(0, 0.5, kLeft, "Inlet"), power(0.5, 1, kDown, "Energy Stream")}, {in(1, 0.1, kRight, "Outlet")},
+          std::nullopt};
+}
+
+Layout heat_exchanger() {
+  return {{in(0, 0.5, kLeft, "Inlet Stream 1"), in(0.5, 0, kUp, "Inlet Stream 2")},
+          {in(1, 0.5, kRight, "Outlet Stream 1"), in(0.5, 1, kDown, "Outlet Stream 2")},
+          std::nullopt};
+}
+
+Layout cstr() {
+  return {{in(0, 0.5, kLeft, "Inlet"), power(0.125, 0.7, kLeft, "Energy Stream")},
+          {in(1, 0.5, kRight, "Liquid Outlet"), in(0.5, 0, kUp, "Vapor Outlet (Optional)")},
+          std::nullopt};
+}
+
+Layout pfr() {
+  return {{in(0, 0.5, kLeft, "Inlet"), power(0.5, 1, kDown, "Energy Stream")}, {in(1, 0.5, kRight, "Outlet")},
+          std::nullopt};
+}
+
+Layout pipe() {
+  Layout layout = through();
+  layout.energy = power(0.5, 1, kDown, "Energy Stream");
+  return layout;
+}
+
+Layout energy_recycle() {
+  return {{power(0, 0.5, kLeft, "Inlet")}, {power(1, 0.5, kRight, "Outlet")}, std::nullopt};
+}
+
+Layout component_separator() {
+  Layout layout = nozzle_drum("Outlet 1", "Outlet 2");
+  layout.energy = power(0.5, 1, kDown, "Energy Stream");
+  return layout;
+}
+
+Layout filter() {
+  Layout layout = nozzle_drum("Filtrate", "Retentate");
+  layout.energy = power(0.5, 1, kDown, "Energy Stream");
+  return layout;
+}
+
+// The Python script block: three ports from the top corner down each side,
+// the energy ports at the bottom corners, three more ports below the first.
+Layout script_block() {
+  Layout layout;
+  for (int i = 0; i < 7; ++i) {
+    if (i == 3) {
+      layout.inputs.push_back(power(0, 1, kDown, "Inlet Energy Port"));
+      layout.outputs.push_back(power(1, 1, kDown, "Outlet Energy Port"));
+      continue;
+    }
+    const int port = i < 3 ? i : i - 1;
+    layout.inputs.push_back(in(0, 0.13 * port, kLeft, numbered("Inlet Port #", port + 1)));
+    layout.outputs.push_back(in(1, 0.13 * port, kRight, numbered("Outlet Port #", port + 1)));
   }
-  return std::nullopt;
+  return layout;
 }
 
-std::optional<ConnectorSpot> two_port_spot(ConnectorList list, int index) {
-  if (index != 0 || list == ConnectorList::energy) return std::nullopt;
-  return list == ConnectorList::input ? spot(0, 0.5, kRight, "Inlet") : spot(1, 0.5, kRight, "Outlet");
+Layout spreadsheet_block() {
+  Layout layout;
+  for (double fy : {0.0, 0.33, 0.66, 1.0}) {
+    layout.inputs.push_back(in(0, fy, kLeft, ""));
+    layout.outputs.push_back(in(1, fy, kRight, ""));
+  }
+  layout.inputs.push_back(power(0.5, 1, kDown, ""));
+  return layout;
 }
 
-std::optional<ConnectorSpot> heater_spot(ConnectorList list, int index) {
-  if (list == ConnectorList::input && index == 0) return spot(0, 0.5, kRight, "Inlet");
-  if (list == ConnectorList::input && index == 1) return spot(0.5, 1, kUp, "Energy Stream (Primary)", true);
-  if (list == ConnectorList::output && index == 0) return spot(1, 0.5, kRight, "Outlet");
-  if (list == ConnectorList::energy) return spot(0.5, 1, kDown, "Energy Stream (Secondary)", true);
-  return std::nullopt;
+Layout sub_flowsheet() {
+  Layout layout;
+  for (int i = 0; i < 10; ++i) {
+    layout.inputs.push_back(in(0, 0.1 * (i + 1), kLeft, numbered("Inlet Port #", i + 1)));
+    layout.outputs.push_back(in(1, 0.1 * (i + 1), kRight, numbered("Outlet Port #", i + 1)));
+  }
+  return layout;
 }
 
-std::optional<ConnectorSpot> cooler_spot(ConnectorList list, int index) {
-  if (list == ConnectorList::input && index == 0) return spot(0, 0.5, kRight, "Inlet");
-  if (list == ConnectorList::input && index == 1) return spot(0.5, 0, kDown, "Energy Stream (Secondary)", true);
-  if (list == ConnectorList::output && index == 0) return spot(1, 0.5, kRight, "Outlet");
-  if (list == ConnectorList::energy) return spot(0.5, 1, kDown, "Energy Stream (Primary)", true);
-  return std::nullopt;
+// CAPE-OPEN units name their ports themselves; DWSIM spreads them down the
+// sides, the last one at the corner.
+Layout cape_open() {
+  Layout layout;
+  layout.input_of = [](int index, int count) {
+    return in(0, (index + 1.0) / std::max(count, 1), kLeft, "");
+  };
+  layout.output_of = [](int index, int count) {
+    return in(1, (index + 1.0) / std::max(count, 1), kRight, "");
+  };
+  return layout;
 }
 
-// DWSIM 10 draws the compressor's lines into its top-left corner, the power
-// into the middle of its left side and out of the top of its narrow right end.
-std::optional<ConnectorSpot> compressor_spot(ConnectorList list, int index) {
-  if (list == ConnectorList::input && index == 0) return spot(0, 0, kDown, "Inlet");
-  if (list == ConnectorList::input && index == 1) return spot(0, 0.5, kRight, "Energy Stream", true);
-  if (list == ConnectorList::output && index == 0) return spot(1, 0.3, kUp, "Outlet");
-  return std::nullopt;
+Layout no_connectors() { return {}; }
+
+Layout water_electrolyzer() {
+  return {{in(0, 0.5, kLeft, "Water Inlet"), power(0.5, 1, kDown, "Power Inlet")},
+          {in(1, 1.0 / 3.0, kRight, "Hydrogen-Rich Outlet"), in(1, 2.0 / 3.0, kRight, "Oxygen-Rich Outlet")},
+          std::nullopt};
 }
 
-std::optional<ConnectorSpot> mixer_spot(ConnectorList list, int index) {
-  if (list == ConnectorList::input && index >= 0 && index < 6)
-    return spot(0, 0.2 * index, kRight, numbered("Inlet Stream ", index + 1));
-  if (list == ConnectorList::output && index == 0) return spot(1, 0.5, kRight, "Mixed Stream");
-  return std::nullopt;
+Layout solar_panel() { return {{}, {power(1, 0.5, kRight, "Power Outlet")}, std::nullopt}; }
+
+Layout anaerobic_digester() {
+  return {{in(0, 0.6, kLeft, "Inlet 1")}, {in(1, 0.8, kRight, "Outlet 1"), in(0.5, 0, kUp, "Outlet 2")}, std::nullopt};
 }
 
-std::optional<ConnectorSpot> heat_exchanger_spot(ConnectorList list, int index) {
-  if (list == ConnectorList::input && index == 0) return spot(0, 0.5, kRight, "Inlet Stream 1");
-  if (list == ConnectorList::input && index == 1) return spot(0.5, 0, kDown, "Inlet Stream 2");
-  if (list == ConnectorList::output && index == 0) return spot(1, 0.5, kRight, "Outlet Stream 1");
-  if (list == ConnectorList::output && index == 1) return spot(0.5, 1, kDown, "Outlet Stream 2");
-  return std::nullopt;
+Layout biogas_upgrader() {
+  return {{in(0, 0.5, kLeft, "Inlet 1")}, {in(1, 0.3, kRight, "Outlet 1"), in(1, 0.7, kRight, "Outlet 2")},
+          std::nullopt};
 }
 
-// Reactors drawn as a drum with nozzles: feed and energy on the left nozzle,
-// the two products on the right nozzles.
-std::optional<ConnectorSpot> reactor_spot(ConnectorList list, int index) {
-  if (list == ConnectorList::input && index == 0) return spot(0.11, 0.5, kRight, "Inlet");
-  if (list == ConnectorList::input && index == 1) return spot(0.11, 0.7, kRight, "Energy Stream", true);
-  if (list == ConnectorList::output && index == 0) return spot(0.89, 0.17, kRight, "Vapor Outlet");
-  if (list == ConnectorList::output && index == 1) return spot(0.89, 0.83, kRight, "Liquid Outlet");
-  return std::nullopt;
+// By DWSIM ObjectType, and for external units by their class.
+const std::unordered_map<std::string_view, Layout>& layouts() {
+  static const std::unordered_map<std::string_view, Layout> table{
+      {"MaterialStream", through()},
+      {"EnergyStream", through()},
+      {"Heater", heater()},
+      {"HeaterCooler", heater()},
+      {"Cooler", cooler()},
+      {"Compressor", compressor()},
+      {"CompressorExpander", compressor()},
+      {"Expander", expander()},
+      {"Pump", pump()},
+      {"Valve", through()},
+      {"OrificePlate", through()},
+      {"Tank", tank()},
+      {"Pipe", pipe()},
+      {"OT_Recycle", through()},
+      {"OT_EnergyRecycle", energy_recycle()},
+      {"OT_Adjust", no_connectors()},
+      {"OT_Spec", no_connectors()},
+      {"NodeIn", mixer()},
+      {"NodeOut", splitter()},
+      {"Vessel", vessel()},
+      {"TPVessel", vessel()},
+      {"HeatExchanger", heat_exchanger()},
+      {"RCT_Conversion", reactor()},
+      {"RCT_Equilibrium", reactor()},
+      {"RCT_Gibbs", reactor()},
+      {"RCT_CSTR", cstr()},
+      {"RCT_PFR", pfr()},
+      {"ComponentSeparator", component_separator()},
+      {"SolidSeparator", nozzle_drum("Outlet 1", "Outlet 2")},
+      {"Filter", filter()},
+      {"ShortcutColumn", shortcut_column()},
+      {"DistillationColumn", rigorous_column()},
+      {"RefluxedAbsorber", rigorous_column()},
+      {"ReboiledAbsorber", rigorous_column()},
+      {"AbsorptionColumn", absorption_column()},
+      {"CustomUO", script_block()},
+      {"ExcelUO", spreadsheet_block()},
+      {"FlowsheetUO", sub_flowsheet()},
+      {"CapeOpenUO", cape_open()},
+      {"WaterElectrolyzer", water_electrolyzer()},
+      {"SolarPanel", solar_panel()},
+      {"Reactor_AnaerobicDigester", anaerobic_digester()},
+      {"UnitOp_BiogasUpgrader", biogas_upgrader()},
+  };
+  return table;
 }
 
-// DWSIM 10 draws the separator as an upright drum: feeds into its left wall,
-// vapour out of the top, liquid out of the right wall at 5/7 of the height.
-std::optional<ConnectorSpot> vessel_spot(ConnectorList list, int index) {
-  if (list == ConnectorList::input && index >= 0 && index < 6)
-    return spot(0.25, 0.2 + 0.1 * index, kRight, numbered("Inlet Stream #", index));
-  if (list == ConnectorList::input && index == 6) return spot(0.25, 1, kUp, "Energy Stream", true);
-  if (list == ConnectorList::output && index == 0) return spot(0.5, 0, kUp, "Vapor Outlet");
-  if (list == ConnectorList::output && index == 1) return spot(0.75, 5.0 / 7.0, kRight, "Light Liquid Outlet");
-  if (list == ConnectorList::output && index == 2) return spot(0.5, 1, kDown, "Heavy Liquid Outlet");
-  return std::nullopt;
-}
-
-// Rigorous columns: ten feed ports and the reboiler duty in, distillate,
-// bottoms, eight side draws and the condenser duty out.
-std::optional<ConnectorSpot> column_spot(ConnectorList list, int index) {
-  if (list == ConnectorList::input && index >= 0 && index < 10)
-    return spot(0.0625, 0.25 + 0.05 * index, kRight, numbered("Column Feed Port #", index + 1));
-  if (list == ConnectorList::input && index == 10) return spot(1, 0.825, kLeft, "Reboiler Duty", true);
-  if (list == ConnectorList::output && index == 0) return spot(1, 0.3, kRight, "Distillate");
-  if (list == ConnectorList::output && index == 1) return spot(1, 0.98, kRight, "Bottoms");
-  if (list == ConnectorList::output && index >= 2 && index < 10)
-    return spot(0, (index + 1) / 11.0, kLeft, numbered("Side Draw #", index - 1));
-  if (list == ConnectorList::output && index == 10) return spot(1, 0.175, kRight, "Condenser Duty", true);
-  return std::nullopt;
-}
-
-std::optional<ConnectorSpot> water_electrolyzer_spot(ConnectorList list, int index) {
-  if (list == ConnectorList::input && index == 0) return spot(0, 0.5, kRight, "Water Inlet");
-  if (list == ConnectorList::input && index == 1) return spot(0.5, 1, kUp, "Power Inlet", true);
-  if (list == ConnectorList::output && index == 0) return spot(1, 1.0 / 3.0, kRight, "Hydrogen-Rich Outlet");
-  if (list == ConnectorList::output && index == 1) return spot(1, 2.0 / 3.0, kRight, "Oxygen-Rich Outlet");
-  return std::nullopt;
-}
-
-std::optional<ConnectorSpot> solar_panel_spot(ConnectorList list, int index) {
-  if (list == ConnectorList::output && index == 0) return spot(1, 0.5, kRight, "Power Outlet", true);
-  return std::nullopt;
-}
-
-std::optional<ConnectorSpot> anaerobic_digester_spot(ConnectorList list, int index) {
-  if (list == ConnectorList::input && index == 0) return spot(0, 0.6, kRight, "Inlet 1");
-  if (list == ConnectorList::output && index == 0) return spot(1, 0.8, kRight, "Outlet 1");
-  if (list == ConnectorList::output && index == 1) return spot(0.5, 0, kUp, "Outlet 2");
-  return std::nullopt;
-}
-
-std::optional<ConnectorSpot> biogas_upgrader_spot(ConnectorList list, int index) {
-  if (list == ConnectorList::input && index == 0) return spot(0, 0.5, kRight, "Inlet 1");
-  if (list == ConnectorList::output && index == 0) return spot(1, 0.3, kRight, "Outlet 1");
-  if (list == ConnectorList::output && index == 1) return spot(1, 0.7, kRight, "Outlet 2");
-  return std::nullopt;
+const Layout* layout_of(std::string_view object_type, std::string_view unit_type) {
+  const auto& table = layouts();
+  if (object_type != "External") {
+    if (const auto found = table.find(object_type); found != table.end()) return &found->second;
+  }
+  // External units, and types newer than this table, by the unit's class.
+  if (const auto found = table.find(unit_type); found != table.end()) return &found->second;
+  return nullptr;
 }
 
 Heading turned_clockwise(Heading heading, int quarter_turns) {
@@ -146,34 +336,35 @@ Heading turned_clockwise(Heading heading, int quarter_turns) {
 }  // namespace
 
 std::optional<ConnectorSpot> known_connector_spot(std::string_view object_type, std::string_view unit_type,
-                                                  ConnectorList list, int index, int /*count*/) {
-  if (object_type == "MaterialStream" || object_type == "EnergyStream") return stream_spot(list, index);
-  if (object_type == "Heater") return heater_spot(list, index);
-  if (object_type == "Cooler") return cooler_spot(list, index);
-  if (object_type == "Compressor") return compressor_spot(list, index);
-  if (object_type == "Valve" || object_type == "OT_Recycle") return two_port_spot(list, index);
-  if (object_type == "NodeIn") return mixer_spot(list, index);
-  if (object_type == "HeatExchanger") return heat_exchanger_spot(list, index);
-  if (object_type == "RCT_Gibbs") return reactor_spot(list, index);
-  if (object_type == "Vessel") return vessel_spot(list, index);
-  if (object_type == "DistillationColumn") return column_spot(list, index);
-  if (object_type == "External") {
-    if (unit_type == "WaterElectrolyzer") return water_electrolyzer_spot(list, index);
-    if (unit_type == "SolarPanel") return solar_panel_spot(list, index);
-    if (unit_type == "Reactor_AnaerobicDigester") return anaerobic_digester_spot(list, index);
-    if (unit_type == "UnitOp_BiogasUpgrader") return biogas_upgrader_spot(list, index);
+                                                  ConnectorList list, int index, int count) {
+  const Layout* layout = layout_of(object_type, unit_type);
+  if (layout == nullptr || index < 0) return std::nullopt;
+  std::optional<ConnectorSpot> spot;
+  switch (list) {
+    case ConnectorList::input:
+      if (layout->input_of != nullptr) spot = layout->input_of(index, count);
+      else if (index < static_cast<int>(layout->inputs.size())) spot = layout->inputs[index];
+      break;
+    case ConnectorList::output:
+      if (layout->output_of != nullptr) spot = layout->output_of(index, count);
+      else if (index < static_cast<int>(layout->outputs.size())) spot = layout->outputs[index];
+      break;
+    case ConnectorList::energy:
+      if (index == 0) spot = layout->energy;
+      break;
   }
-  return std::nullopt;
+  if (spot && spot->name.empty()) spot->name = generic_connector_spot(list, index, count).name;
+  return spot;
 }
 
 ConnectorSpot generic_connector_spot(ConnectorList list, int index, int count) {
   const double share = count > 0 ? (index + 1.0) / (count + 1.0) : 0.5;
   switch (list) {
-    case ConnectorList::input: return spot(0, share, kRight, numbered("Inlet ", index + 1));
-    case ConnectorList::output: return spot(1, share, kRight, numbered("Outlet ", index + 1));
+    case ConnectorList::input: return in(0, share, kLeft, numbered("Inlet ", index + 1));
+    case ConnectorList::output: return in(1, share, kRight, numbered("Outlet ", index + 1));
     case ConnectorList::energy: break;
   }
-  return spot(0.5, 1, kDown, "Energy", true);
+  return power(0.5, 1, kDown, "Energy");
 }
 
 Point place_on_box(double fx, double fy, const Drawing& box) {
@@ -200,7 +391,6 @@ Heading turn_heading(Heading heading, const Drawing& box) {
     if (heading == Heading::up) heading = Heading::down;
     else if (heading == Heading::down) heading = Heading::up;
   }
-  // Headings follow the nearest quarter turn, as DWSIM's do.
   const double turns = std::floor(std::fmod(std::fmod(box.rotation, 360.0) + 360.0, 360.0) / 90.0);
   return turned_clockwise(heading, static_cast<int>(turns));
 }

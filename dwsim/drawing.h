@@ -17,9 +17,10 @@ struct Point {
   double y = 0.0;
 };
 
-// The way a stream line runs at a connector: for an outlet, the way it leaves;
-// for an inlet, the way it arrives (an inlet on a block's left side is `right`).
+// A direction on the flowsheet (y grows downwards).
 enum class Heading { right, down, left, up };
+
+inline Heading opposite(Heading heading) { return static_cast<Heading>((static_cast<int>(heading) + 2) % 4); }
 
 struct Connector {
   ConnectorList list = ConnectorList::input;
@@ -27,7 +28,9 @@ struct Connector {
   std::string name;      // DWSIM's connector name, or a generic "Inlet N" / "Outlet N"
   bool energy = false;   // DWSIM ConnType ConEn
   Point position;        // after the object's flips and rotation
-  Heading heading = Heading::right;  // after the object's flips and rotation
+  // The side the connector faces, after the object's flips and rotation: a
+  // line leaves the connector this way and arrives at it the opposite way.
+  Heading facing = Heading::right;
   bool attached = false;
   std::string attached_id;   // the object at the other end (DWSIM name)
   int attached_index = -1;   // connector index at the other end, as the file says

@@ -172,6 +172,8 @@ Bool16 DwsimReader::CloseGraphicsFile() {
   drawn_units_.clear();
   drawn_streams_.clear();
   drawings_.clear();
+  paths_.clear();
+  routed_ = false;
   graphics_ = nullptr;
   return kTrue16;
 }
@@ -227,8 +229,12 @@ Ref<MapperStreamGraphic> DwsimReader::StreamGraphic(const Text& strStreamID, con
   auto graphic = make<MapperStreamGraphic>();
   graphic->OID(drawing_number(*graphics_, *drawing));
   graphic->Name(text(stream->tag));
-  for (const Point& point : stream_path(*graphics_, *drawing))
-    graphic->Add(static_cast<float>(point.x), static_cast<float>(point.y));
+  if (!routed_) {
+    paths_ = stream_paths(*graphics_);
+    routed_ = true;
+  }
+  if (const auto path = paths_.find(drawing->id); path != paths_.end())
+    for (const Point& point : path->second) graphic->Add(static_cast<float>(point.x), static_cast<float>(point.y));
   graphic->LabelX(static_cast<float>(drawing->label.anchor.x));
   graphic->LabelY(static_cast<float>(drawing->label.anchor.y));
   return graphic;

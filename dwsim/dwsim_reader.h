@@ -16,12 +16,14 @@
 // operation's class for external ones), its ScaleFactor the box width over 40,
 // DWSIM's usual block width; a vertical flip becomes a reflection turned by
 // 180 degrees. A stream graphic's path runs from the upstream block's outlet
-// through the stream to the downstream block's inlet (see stream_path.h).
+// through the stream to the downstream block's inlet; all lines of the file
+// are routed together on the first StreamGraphic (see stream_path.h).
 
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "reader/itqmapper_reader.h"
 #include "results/block.h"
@@ -85,6 +87,9 @@ class DwsimReader final : public ITQMapperReader {
   std::unordered_map<std::string, const Stream*> drawn_streams_;
   std::unordered_map<std::string_view, const Drawing*> drawings_;
   const Drawing* drawing_of(const std::string& id) const;
+  // Every stream's routed path by drawing id, made when first asked for.
+  std::unordered_map<std::string, std::vector<Point>> paths_;
+  bool routed_ = false;
   Text last_error_;
   Ref<MapperComponents> components_;
   Ref<MapperStreams> streams_;

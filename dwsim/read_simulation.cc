@@ -328,7 +328,7 @@ class SimulationReader {
       connector.name = spot->name;
       connector.energy = spot->energy;
       connector.position = place_on_box(spot->fx, spot->fy, drawing);
-      connector.heading = turn_heading(spot->heading, drawing);
+      connector.facing = turn_heading(spot->facing, drawing);
       connector.attached = doc_.optional_bool_attribute(node, "IsAttached").value_or(false);
       if (connector.attached) read_attachment(node, list, connector);
       drawing.connectors.push_back(std::move(connector));

@@ -227,18 +227,18 @@ TEST(SharedCases, FlippedAndRotatedObjectsPutConnectorsWhereDwsimDrawsThem) {
   };
   const Connector feed = connector("EL-1", ConnectorList::input, 0);
   EXPECT_DOUBLE_EQ(feed.position.x, 250.0002);
-  EXPECT_EQ(feed.heading, Heading::left);
+  EXPECT_EQ(feed.facing, Heading::right);
   const Connector hydrogen = connector("EL-1", ConnectorList::output, 0);
   EXPECT_DOUBLE_EQ(hydrogen.position.x, 210.0002);
-  EXPECT_EQ(hydrogen.heading, Heading::left);
+  EXPECT_EQ(hydrogen.facing, Heading::left);
   const Connector power = connector("EL-1", ConnectorList::input, 1);
-  EXPECT_EQ(power.heading, Heading::up);
+  EXPECT_EQ(power.facing, Heading::down);
   EXPECT_NEAR(power.position.y, 160.0, 1e-9);
   // Rotated by 270 degrees the inlet of "h2 product" is at its bottom.
   const Connector rising = connector("h2 product", ConnectorList::input, 0);
   EXPECT_NEAR(rising.position.y, 70.0, 1e-9);
   EXPECT_NEAR(rising.position.x, 228.96593, 1e-9);
-  EXPECT_EQ(rising.heading, Heading::up);
+  EXPECT_EQ(rising.facing, Heading::down);
 }
 
 }  // namespace

@@ -1,25 +1,29 @@
 #pragma once
-// The path a stream is drawn along: from the upstream object's outlet to the
-// stream's inlet, across the stream's own symbol, and from its outlet to the
-// downstream object's inlet, every segment horizontal or vertical.
+// The paths the streams of a flowsheet are drawn along, every segment
+// horizontal or vertical.
 //
-// Like DWSIM, each line leaves an outlet along the outlet's heading and meets
-// an inlet along the inlet's heading; two ends facing the same way are joined
-// by a run half way between them; a line that has to turn back first steps
-// 10 units out of its connector and passes beside the boxes it would cross.
+// A stream's path runs from the upstream object's connector to the stream's
+// inlet, across the stream's own box, and from its outlet to the downstream
+// object's connector; an end attached to nothing starts or stops at the
+// stream's own connector. All lines of a flowsheet are routed together
+// (orthogonal_router.h): around the box of every unit operation and every
+// other stream, out of and into each connector square with a short stub, and
+// apart from one another where they would run on top of each other.
 
+#include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "dwsim/orthogonal_router.h"
 #include "dwsim/simulation.h"
 
 namespace tqmapper::dwsim {
 
-// The line from connector `from` of `from_box` to connector `to` of `to_box`.
-std::vector<Point> route_line(const Connector& from, const Drawing& from_box, const Connector& to,
-                              const Drawing& to_box);
+// The path of every material and energy stream drawing of `simulation`, by
+// the drawing's id.
+std::unordered_map<std::string, std::vector<Point>> stream_paths(const Simulation& simulation);
 
-// The whole path of `stream` (a drawing of a material or energy stream).
-// An end that is not attached starts or stops at the stream's own connector.
-std::vector<Point> stream_path(const Simulation& simulation, const Drawing& stream);
+// The box a drawing covers on the flowsheet, with its rotation.
+Box drawn_box(const Drawing& drawing);
 
 }  // namespace tqmapper::dwsim

@@ -1,5 +1,5 @@
-// Stream paths: checked against routes measured on DWSIM's own pictures of the
-// shared cases, and for the shape every path must have.
+// Stream paths of whole flowsheets: the shape every path must have on the
+// shared cases, and where the ends of our sample's paths are.
 
 #include "dwsim/stream_path.h"
 
@@ -21,40 +21,21 @@ const Drawing& drawing_tagged(const Simulation& simulation, const std::string& t
   throw std::runtime_error("no drawing " + tag);
 }
 
-void expect_path(const std::vector<Point>& path, const std::vector<Point>& expected) {
-  ASSERT_EQ(path.size(), expected.size());
-  for (size_t i = 0; i < path.size(); ++i) {
-    EXPECT_NEAR(path[i].x, expected[i].x, 1e-6) << i;
-    EXPECT_NEAR(path[i].y, expected[i].y, 1e-6) << i;
-  }
-}
-
-// Routes read off DWSIM's pictures (collinear points merged, so a path
-// starts at a stream's free inlet): a recycle line back over the cycle, a
-// duty line that runs past the column and turns in, a feed that climbs over
-// the exchanger into its top nozzle.
-TEST(StreamPath, FollowsDwsimsRoutes) {
-  if (!dwsim_test::cases_available()) GTEST_SKIP() << "no shared DWSIM cases";
-  const Simulation propane = read_simulation(case_path("propane-refrigeration-cycle"));
-  expect_path(stream_path(propane, drawing_tagged(propane, "1 suction")),
-              {{2000, 345}, {2010, 345}, {2010, 298.75}, {1100, 298.75}, {1100, 252.5},  // recycle to the stream
-               {1140, 252.5}, {1140, 232.5}, {1205, 232.5}, {1205, 252.5}});           // over into the compressor
-  const Simulation benzene = read_simulation(case_path("benzene-toluene-distillation"));
-  expect_path(stream_path(benzene, drawing_tagged(benzene, "reb duty")),
-              {{399, 333.5}, {484, 333.5}, {484, 248.5}, {474, 248.5}});
-  expect_path(stream_path(benzene, drawing_tagged(benzene, "raw feed")),
-              {{125, 60}, {185, 60}, {185, 40}, {160, 40}, {160, 60}});
+Heading direction(Point a, Point b) {
+  if (std::fabs(b.y - a.y) < 1e-9) return b.x > a.x ? Heading::right : Heading::left;
+  return b.y > a.y ? Heading::down : Heading::up;
 }
 
 // In every case each path is made of horizontal and vertical segments, starts
-// and ends at the connectors it joins, and leaves and arrives along their headings.
-TEST(StreamPath, IsOrthogonalAndMeetsItsConnectorsAlongTheirHeadings) {
+// and ends at the connectors it joins, and leaves and arrives square to them.
+TEST(StreamPaths, AreOrthogonalAndMeetTheirConnectorsSquare) {
   if (!dwsim_test::cases_available()) GTEST_SKIP() << "no shared DWSIM cases";
   for (const auto& name : dwsim_test::case_names()) {
     const Simulation simulation = read_simulation(case_path(name));
+    const auto paths = stream_paths(simulation);
     for (const auto& stream : simulation.drawings) {
       if (stream.object_type != "MaterialStream" && stream.object_type != "EnergyStream") continue;
-      const auto path = stream_path(simulation, stream);
+      const auto& path = paths.at(stream.id);
       ASSERT_GE(path.size(), 2u) << stream.tag;
       for (size_t i = 1; i < path.size(); ++i) {
         const bool straight = std::fabs(path[i].x - path[i - 1].x) < 1e-9 || std::fabs(path[i].y - path[i - 1].y) < 1e-9;
@@ -68,29 +49,44 @@ TEST(StreamPath, IsOrthogonalAndMeetsItsConnectorsAlongTheirHeadings) {
                               far.list != connector.list;
           if (!joined) continue;
           // The far end is the path's first point for an inlet, its last for an outlet.
-          const Point end = connector.list == ConnectorList::input ? path.front() : path.back();
-          const Point next = connector.list == ConnectorList::input ? path[1] : path[path.size() - 2];
+          const bool inlet = connector.list == ConnectorList::input;
+          const Point end = inlet ? path.front() : path.back();
           EXPECT_NEAR(end.x, far.position.x, 1e-9) << name << " " << stream.tag;
           EXPECT_NEAR(end.y, far.position.y, 1e-9) << name << " " << stream.tag;
-          const double dx = connector.list == ConnectorList::input ? next.x - end.x : end.x - next.x;
-          const double dy = connector.list == ConnectorList::input ? next.y - end.y : end.y - next.y;
-          const Heading heading = far.heading;
-          const bool along = (heading == Heading::right && dx > 0) || (heading == Heading::left && dx < 0) ||
-                             (heading == Heading::down && dy > 0) || (heading == Heading::up && dy < 0);
-          EXPECT_TRUE(along) << name << " " << stream.tag << " at " << other->tag;
+          const Heading along = inlet ? direction(path[0], path[1]) : direction(path[path.size() - 2], path.back());
+          EXPECT_EQ(along, inlet ? far.facing : opposite(far.facing)) << name << " " << stream.tag << " at " << other->tag;
         }
       }
     }
   }
 }
 
-TEST(StreamPath, UnattachedEndsStopAtTheStream) {
+TEST(StreamPaths, UnattachedEndsStopAtTheStream) {
   const Simulation sample = read_simulation(dwsim_test::sample_path());
-  expect_path(stream_path(sample, drawing_tagged(sample, "FEED")), {{50 - 10, 120}, {120, 120}});
-  // The drum's liquid outlet at 5/7 of its 50-unit height; the stream's inlet at its own middle.
-  const double outlet = 100 + 50 * 5.0 / 7, inlet = 135.71428 + 10;
-  expect_path(stream_path(sample, drawing_tagged(sample, "LIQUID")),
-              {{307.5, outlet}, {343.75, outlet}, {343.75, inlet}, {400, inlet}});
+  const auto paths = stream_paths(sample);
+  const auto& feed = paths.at(drawing_tagged(sample, "FEED").id);
+  ASSERT_EQ(feed.size(), 2u);  // straight from the stream's inlet into the heater
+  EXPECT_DOUBLE_EQ(feed[0].x, 40);
+  EXPECT_DOUBLE_EQ(feed[1].x, 120);
+  EXPECT_DOUBLE_EQ(feed[1].y, 120);
+  const Drawing& liquid = drawing_tagged(sample, "LIQUID");
+  const auto& path = paths.at(liquid.id);
+  // From the drum's light liquid outlet, at 5/7 of its 50-unit height, to the stream's free outlet.
+  EXPECT_NEAR(path.front().y, 100 + 50 * 5.0 / 7, 1e-9);
+  EXPECT_DOUBLE_EQ(path.back().x, liquid.position.x + liquid.width);
+}
+
+TEST(DrawnBox, CoversATurnedDrawing) {
+  Drawing drawing;
+  drawing.position = {100, 50};
+  drawing.width = 40;
+  drawing.height = 20;
+  drawing.rotation = 90;
+  const Box box = drawn_box(drawing);
+  EXPECT_NEAR(box.left, 110, 1e-9);
+  EXPECT_NEAR(box.right, 130, 1e-9);
+  EXPECT_NEAR(box.top, 40, 1e-9);
+  EXPECT_NEAR(box.bottom, 80, 1e-9);
 }
 
 }  // namespace

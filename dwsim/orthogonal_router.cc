@@ -1,0 +1,519 @@
+#include "dwsim/orthogonal_router.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <queue>
+#include <unordered_map>
+
+namespace tqmapper::dwsim {
+namespace {
+
+constexpr double kEps = 1e-6;
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+// A search over more graph nodes than this is not tried (about 150 MB).
+constexpr size_t kMostNodes = 3'000'000;
+
+bool same(double a, double b) { return std::fabs(a - b) <= kEps; }
+bool same(Point a, Point b) { return same(a.x, b.x) && same(a.y, b.y); }
+bool horizontal(Heading heading) { return heading == Heading::right || heading == Heading::left; }
+
+Point step(Point point, Heading heading, double distance) {
+  switch (heading) {
+    case Heading::right: return {point.x + distance, point.y};
+    case Heading::left: return {point.x - distance, point.y};
+    case Heading::down: return {point.x, point.y + distance};
+    case Heading::up: return {point.x, point.y - distance};
+  }
+  return point;
+}
+
+// How far a ray from `from` along `heading` runs before it enters `box`
+// (0 when it starts inside, infinity when it misses).
+double distance_to(const Box& box, Point from, Heading heading) {
+  if (box.holds(from)) return 0;
+  const bool across = horizontal(heading) ? from.y > box.top + kEps && from.y < box.bottom - kEps
+                                          : from.x > box.left + kEps && from.x < box.right - kEps;
+  if (!across) return kInfinity;
+  double distance = kInfinity;
+  switch (heading) {
+    case Heading::right: distance = box.left - from.x; break;
+    case Heading::left: distance = from.x - box.right; break;
+    case Heading::down: distance = box.top - from.y; break;
+    case Heading::up: distance = from.y - box.bottom; break;
+  }
+  return distance >= -kEps ? std::max(distance, 0.0) : kInfinity;
+}
+
+// How far a ray from `from` inside `box` runs before it leaves it (0 outside).
+double distance_out_of(const Box& box, Point from, Heading heading) {
+  const bool inside = from.x >= box.left - kEps && from.x <= box.right + kEps && from.y >= box.top - kEps &&
+                      from.y <= box.bottom + kEps;
+  if (!inside) return 0;
+  switch (heading) {
+    case Heading::right: return box.right - from.x;
+    case Heading::left: return from.x - box.left;
+    case Heading::down: return box.bottom - from.y;
+    case Heading::up: return from.y - box.top;
+  }
+  return 0;
+}
+
+// Runs already taken by lines, by the coordinate of their line, so that later
+// lines pay for running along them.
+class Occupancy {
+ public:
+  void add(const std::vector<Point>& path, int group) {
+    for (size_t i = 1; i < path.size(); ++i) {
+      const Point a = path[i - 1], b = path[i];
+      if (same(a.y, b.y)) runs_[key(a.y, true)].push_back({std::min(a.x, b.x), std::max(a.x, b.x), group});
+      else if (same(a.x, b.x)) runs_[key(a.x, false)].push_back({std::min(a.y, b.y), std::max(a.y, b.y), group});
+    }
+  }
+  // Length of [lo, hi] on the line at `at` that other groups already run along.
+  double shared(double at, bool is_horizontal, double lo, double hi, int group) const {
+    const auto found = runs_.find(key(at, is_horizontal));
+    if (found == runs_.end()) return 0;
+    double length = 0;
+    for (const Run& run : found->second)
+      if (run.group != group) length += std::max(0.0, std::min(hi, run.hi) - std::max(lo, run.lo));
+    return std::min(length, hi - lo);
+  }
+
+ private:
+  struct Run {
+    double lo, hi;
+    int group;
+  };
+  static int64_t key(double at, bool is_horizontal) {
+    return static_cast<int64_t>(std::llround(at * 1e4)) * 2 + (is_horizontal ? 1 : 0);
+  }
+  std::unordered_map<int64_t, std::vector<Run>> runs_;
+};
+
+// The visibility graph over one window: the lines through the interesting
+// coordinates, cut where they run inside a box.
+class Grid {
+ public:
+  Grid(std::vector<double> xs, std::vector<double> ys, const std::vector<Box>& boxes, const std::vector<char>& active)
+      : xs_(unique_sorted(std::move(xs))), ys_(unique_sorted(std::move(ys))), nx_(xs_.size()), ny_(ys_.size()) {
+    if (too_large()) return;
+    node_blocked_.assign(nx_ * ny_, 0);
+    right_blocked_.assign(nx_ * ny_, 0);
+    down_blocked_.assign(nx_ * ny_, 0);
+    for (size_t o = 0; o < boxes.size(); ++o)
+      if (active[o]) block(boxes[o]);
+  }
+
+  bool too_large() const { return nx_ * ny_ > kMostNodes; }
+  size_t nx() const { return nx_; }
+  size_t ny() const { return ny_; }
+  size_t states() const { return nx_ * ny_ * 4; }
+  Point at(size_t node) const { return {xs_[node % nx_], ys_[node / nx_]}; }
+  bool blocked(size_t node) const { return node_blocked_[node] != 0; }
+
+  std::optional<size_t> node_at(Point p) const {
+    const auto ix = index_of(xs_, p.x), iy = index_of(ys_, p.y);
+    if (!ix || !iy) return std::nullopt;
+    return *iy * nx_ + *ix;
+  }
+
+  // The neighbour of `node` towards `heading`, when the edge there is open.
+  std::optional<size_t> next(size_t node, Heading heading) const {
+    const size_t ix = node % nx_, iy = node / nx_;
+    size_t target = node;
+    switch (heading) {
+      case Heading::right:
+        if (ix + 1 >= nx_ || right_blocked_[node]) return std::nullopt;
+        target = node + 1;
+        break;
+      case Heading::left:
+        if (ix == 0 || right_blocked_[node - 1]) return std::nullopt;
+        target = node - 1;
+        break;
+      case Heading::down:
+        if (iy + 1 >= ny_ || down_blocked_[node]) return std::nullopt;
+        target = node + nx_;
+        break;
+      case Heading::up:
+        if (iy == 0 || down_blocked_[node - nx_]) return std::nullopt;
+        target = node - nx_;
+        break;
+    }
+    if (node_blocked_[target]) return std::nullopt;
+    return target;
+  }
+
+ private:
+  static std::vector<double> unique_sorted(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    std::vector<double> out;
+    for (double v : values)
+      if (std::isfinite(v) && (out.empty() || v - out.back() > kEps)) out.push_back(v);
+    return out;
+  }
+  static std::optional<size_t> index_of(const std::vector<double>& values, double v) {
+    const auto it = std::lower_bound(values.begin(), values.end(), v - kEps);
+    if (it == values.end() || !same(*it, v)) return std::nullopt;
+    return static_cast<size_t>(it - values.begin());
+  }
+  // Indices of the coordinates strictly inside (lo, hi), as [first, last).
+  static std::pair<size_t, size_t> inside(const std::vector<double>& values, double lo, double hi) {
+    const auto first = std::upper_bound(values.begin(), values.end(), lo + kEps);
+    const auto last = std::lower_bound(values.begin(), values.end(), hi - kEps);
+    return {static_cast<size_t>(first - values.begin()), static_cast<size_t>(std::max(first, last) - values.begin())};
+  }
+  // Indices of the coordinates within [lo, hi], as [first, last).
+  static std::pair<size_t, size_t> within(const std::vector<double>& values, double lo, double hi) {
+    const auto first = std::lower_bound(values.begin(), values.end(), lo - kEps);
+    const auto last = std::upper_bound(values.begin(), values.end(), hi + kEps);
+    return {static_cast<size_t>(first - values.begin()), static_cast<size_t>(std::max(first, last) - values.begin())};
+  }
+
+  void block(const Box& box) {
+    const auto [ix0, ix1] = inside(xs_, box.left, box.right);
+    const auto [iy0, iy1] = inside(ys_, box.top, box.bottom);
+    const auto [jx0, jx1] = within(xs_, box.left, box.right);
+    const auto [jy0, jy1] = within(ys_, box.top, box.bottom);
+    for (size_t iy = iy0; iy < iy1; ++iy) {
+      for (size_t ix = ix0; ix < ix1; ++ix) node_blocked_[iy * nx_ + ix] = 1;
+      // An edge between two coordinates within the box's span runs inside it.
+      for (size_t ix = jx0; ix + 1 < jx1; ++ix) right_blocked_[iy * nx_ + ix] = 1;
+    }
+    for (size_t ix = ix0; ix < ix1; ++ix)
+      for (size_t iy = jy0; iy + 1 < jy1; ++iy) down_blocked_[iy * nx_ + ix] = 1;
+  }
+
+  std::vector<double> xs_, ys_;
+  size_t nx_, ny_;
+  std::vector<uint8_t> node_blocked_, right_blocked_, down_blocked_;
+};
+
+// A line with its stubs worked out: it runs s0 -> s1 along `leave`, then
+// through the graph from s1 to e1, then e1 -> e0 along `arrive`.
+struct Stubbed {
+  Point s0, s1, e0, e1;
+  Heading leave, arrive;
+  int group;
+};
+
+// The cheapest path from s1 (moving along `leave`) to e1 (then turning to
+// `arrive`): A* over (node, heading) with a cost per bend and per shared run.
+std::optional<std::vector<Point>> search(const Grid& grid, const Stubbed& line, const Occupancy& taken,
+                                         const RouterOptions& options) {
+  const auto start = grid.node_at(line.s1), goal = grid.node_at(line.e1);
+  if (!start || !goal || grid.blocked(*start) || grid.blocked(*goal)) return std::nullopt;
+  const Point target = grid.at(*goal);
+  const auto estimate = [&](size_t node) {
+    const Point p = grid.at(node);
+    return std::fabs(p.x - target.x) + std::fabs(p.y - target.y);
+  };
+  std::vector<double> cost(grid.states(), kInfinity);
+  std::vector<int32_t> parent(grid.states(), -1);
+  using Entry = std::pair<double, size_t>;
+  std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
+  const size_t first = *start * 4 + static_cast<size_t>(line.leave);
+  cost[first] = 0;
+  open.push({estimate(*start), first});
+  double best = kInfinity;
+  size_t best_state = 0;
+  while (!open.empty()) {
+    const auto [priority, state] = open.top();
+    open.pop();
+    if (priority >= best) break;
+    const size_t node = state / 4;
+    const Heading heading = static_cast<Heading>(state % 4);
+    const double so_far = cost[state];
+    if (priority > so_far + estimate(node) + kEps) continue;  // a stale entry
+    if (node == *goal && heading != opposite(line.arrive)) {
+      const double total = so_far + (heading == line.arrive ? 0 : options.bend_cost);
+      if (total < best) {
+        best = total;
+        best_state = state;
+      }
+    }
+    const Point here = grid.at(node);
+    for (int h = 0; h < 4; ++h) {
+      const Heading towards = static_cast<Heading>(h);
+      if (towards == opposite(heading)) continue;
+      const auto neighbour = grid.next(node, towards);
+      if (!neighbour) continue;
+      const Point there = grid.at(*neighbour);
+      const double length = std::fabs(there.x - here.x) + std::fabs(there.y - here.y);
+      const double shared = horizontal(towards) ? taken.shared(here.y, true, std::min(here.x, there.x),
+                                                               std::max(here.x, there.x), line.group)
+                                                : taken.shared(here.x, false, std::min(here.y, there.y),
+                                                               std::max(here.y, there.y), line.group);
+      const double next_cost =
+          so_far + length + options.shared_cost * shared + (towards == heading ? 0 : options.bend_cost);
+      const size_t next_state = *neighbour * 4 + static_cast<size_t>(h);
+      if (next_cost + kEps < cost[next_state]) {
+        cost[next_state] = next_cost;
+        parent[next_state] = static_cast<int32_t>(state);
+        open.push({next_cost + estimate(*neighbour), next_state});
+      }
+    }
+  }
+  if (!std::isfinite(best)) return std::nullopt;
+  std::vector<Point> reversed;
+  for (int64_t state = static_cast<int64_t>(best_state); state >= 0; state = parent[static_cast<size_t>(state)])
+    reversed.push_back(grid.at(static_cast<size_t>(state) / 4));
+  std::vector<Point> path{line.s0};
+  path.insert(path.end(), reversed.rbegin(), reversed.rend());
+  path.push_back(line.e0);
+  return simplified(path);
+}
+
+// The last resort: the stubs joined by one elbow.
+std::vector<Point> elbow(const Stubbed& line) {
+  const Point corner = horizontal(line.leave) ? Point{line.e1.x, line.s1.y} : Point{line.s1.x, line.e1.y};
+  return simplified({line.s0, line.s1, corner, line.e1, line.e0});
+}
+
+// Moves runs of different groups that lie on one another apart, keeping the
+// stubs where they are.
+class Nudger {
+ public:
+  Nudger(std::vector<std::vector<Point>>& paths, const std::vector<LineRequest>& lines, const std::vector<Box>& boxes,
+         const RouterOptions& options)
+      : paths_(paths), lines_(lines), boxes_(boxes), options_(options) {}
+
+  void run() {
+    collect();
+    std::vector<std::vector<double>> offsets(paths_.size());
+    for (size_t i = 0; i < paths_.size(); ++i) offsets[i].assign(paths_[i].size() > 0 ? paths_[i].size() - 1 : 0, 0.0);
+    std::sort(segments_.begin(), segments_.end(), [](const Segment& a, const Segment& b) {
+      if (a.is_horizontal != b.is_horizontal) return a.is_horizontal < b.is_horizontal;
+      if (!same(a.at, b.at)) return a.at < b.at;
+      return a.lo < b.lo;
+    });
+    for (size_t first = 0; first < segments_.size();) {
+      // A cluster: segments on one line whose spans overlap one another in a chain.
+      size_t last = first + 1;
+      double reach = segments_[first].hi;
+      while (last < segments_.size() && segments_[last].is_horizontal == segments_[first].is_horizontal &&
+             same(segments_[last].at, segments_[first].at) && segments_[last].lo < reach - kEps) {
+        reach = std::max(reach, segments_[last].hi);
+        ++last;
+      }
+      spread(first, last, offsets);
+      first = last;
+    }
+    for (size_t i = 0; i < paths_.size(); ++i) apply(i, offsets[i]);
+  }
+
+ private:
+  struct Segment {
+    size_t path, index;
+    bool is_horizontal;
+    double at, lo, hi;
+    bool movable;
+    int tendency;  // where the line goes on either side: negative towards smaller coordinates
+  };
+
+  static int sign(double v) { return v > kEps ? 1 : v < -kEps ? -1 : 0; }
+
+  void collect() {
+    for (size_t p = 0; p < paths_.size(); ++p) {
+      const auto& path = paths_[p];
+      for (size_t i = 0; i + 1 < path.size(); ++i) {
+        const Point a = path[i], b = path[i + 1];
+        Segment s{p, i, same(a.y, b.y), 0, 0, 0, i > 0 && i + 2 < path.size(), 0};
+        if (s.is_horizontal) {
+          s.at = a.y, s.lo = std::min(a.x, b.x), s.hi = std::max(a.x, b.x);
+          if (i > 0) s.tendency += sign(path[i - 1].y - a.y);
+          if (i + 2 < path.size()) s.tendency += sign(path[i + 2].y - a.y);
+        } else if (same(a.x, b.x)) {
+          s.at = a.x, s.lo = std::min(a.y, b.y), s.hi = std::max(a.y, b.y);
+          if (i > 0) s.tendency += sign(path[i - 1].x - a.x);
+          if (i + 2 < path.size()) s.tendency += sign(path[i + 2].x - a.x);
+        } else {
+          continue;
+        }
+        if (s.hi - s.lo > kEps) segments_.push_back(s);
+      }
+    }
+  }
+
+  // Gives each group of the cluster [first, last) its own offset.
+  void spread(size_t first, size_t last, std::vector<std::vector<double>>& offsets) {
+    struct Member {
+      int group;
+      int tendency;
+      bool fixed;
+    };
+    std::vector<Member> members;
+    for (size_t k = first; k < last; ++k) {
+      const Segment& s = segments_[k];
+      const int group = lines_[s.path].group;
+      auto found = std::find_if(members.begin(), members.end(), [&](const Member& m) { return m.group == group; });
+      if (found == members.end()) members.push_back({group, s.tendency, !s.movable});
+      else found->fixed = found->fixed || !s.movable;
+    }
+    if (members.size() < 2) return;
+    std::stable_sort(members.begin(), members.end(), [](const Member& a, const Member& b) {
+      return a.tendency != b.tendency ? a.tendency < b.tendency : a.group < b.group;
+    });
+    // Slots centred on the line, or on the member that cannot move.
+    double centre = (static_cast<double>(members.size()) - 1) / 2;
+    for (size_t m = 0; m < members.size(); ++m)
+      if (members[m].fixed) centre = static_cast<double>(m);
+    double widest = 0;
+    for (size_t m = 0; m < members.size(); ++m) widest = std::max(widest, std::fabs(static_cast<double>(m) - centre));
+    // Stay within the clearance, so that no run moves into a box.
+    const double gap = std::min(options_.separation, (options_.clearance - 1) / std::max(widest, 1.0));
+    for (size_t k = first; k < last; ++k) {
+      const Segment& s = segments_[k];
+      if (!s.movable) continue;
+      const int group = lines_[s.path].group;
+      for (size_t m = 0; m < members.size(); ++m)
+        if (members[m].group == group && !members[m].fixed)
+          offsets[s.path][s.index] = (static_cast<double>(m) - centre) * gap;
+    }
+  }
+
+  // Moves the path's segments by their offsets, unless that breaks it.
+  void apply(size_t p, const std::vector<double>& offsets) {
+    if (std::none_of(offsets.begin(), offsets.end(), [](double v) { return v != 0.0; })) return;
+    std::vector<Point> moved = paths_[p];
+    const auto& path = paths_[p];
+    for (size_t i = 0; i + 1 < path.size(); ++i) {
+      if (offsets[i] == 0.0) continue;
+      if (same(path[i].y, path[i + 1].y)) {
+        moved[i].y += offsets[i];
+        moved[i + 1].y += offsets[i];
+      } else {
+        moved[i].x += offsets[i];
+        moved[i + 1].x += offsets[i];
+      }
+    }
+    for (size_t i = 0; i + 1 < path.size(); ++i) {
+      // Every segment keeps its direction, and a moved one stays out of the boxes.
+      const double before_x = path[i + 1].x - path[i].x, before_y = path[i + 1].y - path[i].y;
+      const double after_x = moved[i + 1].x - moved[i].x, after_y = moved[i + 1].y - moved[i].y;
+      if (sign(before_x) != sign(after_x) || sign(before_y) != sign(after_y)) return;
+      if (same(moved[i], path[i]) && same(moved[i + 1], path[i + 1])) continue;
+      for (const Box& box : boxes_)
+        if (box.crossed_by(moved[i], moved[i + 1]) && !box.crossed_by(path[i], path[i + 1])) return;
+    }
+    paths_[p] = moved;
+  }
+
+  std::vector<std::vector<Point>>& paths_;
+  const std::vector<LineRequest>& lines_;
+  const std::vector<Box>& boxes_;
+  const RouterOptions& options_;
+  std::vector<Segment> segments_;
+};
+
+}  // namespace
+
+bool Box::holds(Point p) const {
+  return p.x > left + kEps && p.x < right - kEps && p.y > top + kEps && p.y < bottom - kEps;
+}
+
+bool Box::crossed_by(Point a, Point b) const {
+  // Clip the segment to the box's inside (Liang-Barsky).
+  double t0 = 0, t1 = 1;
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {a.x - (left + kEps), (right - kEps) - a.x, a.y - (top + kEps), (bottom - kEps) - a.y};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] <= 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0) t0 = std::max(t0, t);
+    else t1 = std::min(t1, t);
+  }
+  return t1 - t0 > 0 && (t1 - t0) * std::hypot(dx, dy) > kEps;
+}
+
+std::vector<Point> simplified(const std::vector<Point>& path) {
+  std::vector<Point> out;
+  for (const Point& point : path) {
+    if (!out.empty() && same(out.back(), point)) continue;
+    if (out.size() >= 2) {
+      const Point a = out[out.size() - 2], b = out.back();
+      const bool straight_x = same(a.x, b.x) && same(b.x, point.x);
+      const bool straight_y = same(a.y, b.y) && same(b.y, point.y);
+      // Only a point between the other two is dropped; a run that turns back is kept.
+      const bool between = (point.x - b.x) * (b.x - a.x) + (point.y - b.y) * (b.y - a.y) >= 0;
+      if ((straight_x || straight_y) && between) {
+        out.back() = point;
+        continue;
+      }
+    }
+    out.push_back(point);
+  }
+  return out;
+}
+
+std::vector<std::vector<Point>> route_lines(const std::vector<Box>& obstacles, const std::vector<LineRequest>& lines,
+                                            const RouterOptions& options) {
+  std::vector<Box> grown;
+  for (const Box& box : obstacles) grown.push_back(box.grown(options.clearance));
+
+  std::vector<Stubbed> stubbed;
+  std::vector<double> all_x, all_y;
+  for (const Box& box : grown) {
+    all_x.insert(all_x.end(), {box.left, box.right});
+    all_y.insert(all_y.end(), {box.top, box.bottom});
+  }
+  // A stub runs out of its own box and on for `stub`, but stops short of another box.
+  const auto stub_end = [&](const LineEnd& end) {
+    double out = 0;
+    if (end.owner >= 0 && static_cast<size_t>(end.owner) < grown.size())
+      out = distance_out_of(grown[static_cast<size_t>(end.owner)], end.at, end.facing);
+    double free = kInfinity;
+    for (size_t o = 0; o < grown.size(); ++o)
+      if (static_cast<int>(o) != end.owner) free = std::min(free, distance_to(grown[o], end.at, end.facing));
+    const double length = std::max(out + 1, std::min(options.stub, free));
+    return step(end.at, end.facing, length);
+  };
+  for (const LineRequest& line : lines) {
+    Stubbed s{line.from.at, stub_end(line.from), line.to.at, stub_end(line.to), line.from.facing,
+              opposite(line.to.facing), line.group};
+    stubbed.push_back(s);
+    all_x.insert(all_x.end(), {s.s1.x, s.e1.x, (s.s1.x + s.e1.x) / 2});
+    all_y.insert(all_y.end(), {s.s1.y, s.e1.y, (s.s1.y + s.e1.y) / 2});
+  }
+
+  Occupancy taken;
+  std::vector<std::vector<Point>> paths;
+  for (const Stubbed& line : stubbed) {
+    std::vector<char> active(grown.size(), 1);
+    const auto attempt = [&](const Box* window) -> std::optional<std::vector<Point>> {
+      std::vector<double> xs{line.s1.x, line.e1.x}, ys{line.s1.y, line.e1.y};
+      for (double x : all_x)
+        if (window == nullptr || (x >= window->left && x <= window->right)) xs.push_back(x);
+      for (double y : all_y)
+        if (window == nullptr || (y >= window->top && y <= window->bottom)) ys.push_back(y);
+      const Grid grid(std::move(xs), std::move(ys), grown, active);
+      if (grid.too_large()) return std::nullopt;
+      return search(grid, line, taken, options);
+    };
+    const Box span{std::min(line.s1.x, line.e1.x), std::min(line.s1.y, line.e1.y), std::max(line.s1.x, line.e1.x),
+                   std::max(line.s1.y, line.e1.y)};
+    const Box near = span.grown(options.window), wider = span.grown(4 * options.window);
+    std::optional<std::vector<Point>> path = attempt(&near);
+    if (!path) path = attempt(&wider);
+    if (!path) path = attempt(nullptr);
+    if (!path) {
+      // An end buried in another box: give up the boxes that hold the ends.
+      for (size_t o = 0; o < grown.size(); ++o)
+        if (grown[o].holds(line.s1) || grown[o].holds(line.e1) || grown[o].holds(line.s0) || grown[o].holds(line.e0))
+          active[o] = 0;
+      path = attempt(nullptr);
+    }
+    paths.push_back(path ? *path : elbow(line));
+    taken.add(paths.back(), line.group);
+  }
+  Nudger(paths, lines, obstacles, options).run();
+  return paths;
+}
+
+}  // namespace tqmapper::dwsim

@@ -1,0 +1,126 @@
+// The router on small scenes: what every path must be (orthogonal, square at
+// both ends, clear of the boxes), what it should be (few bends), and that it
+// copes with ends it cannot reach cleanly.
+
+#include "dwsim/orthogonal_router.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace tqmapper::dwsim {
+namespace {
+
+constexpr Heading kRight = Heading::right, kLeft = Heading::left, kUp = Heading::up, kDown = Heading::down;
+
+Heading direction(Point a, Point b) {
+  if (b.x > a.x) return kRight;
+  if (b.x < a.x) return kLeft;
+  return b.y > a.y ? kDown : kUp;
+}
+
+// Orthogonal, from `from` to `to`, leaving along from.facing and arriving
+// against to.facing, and clear of every box but through the stubs.
+void expect_sound(const std::vector<Point>& path, const LineRequest& line, const std::vector<Box>& boxes,
+                  const std::string& what) {
+  ASSERT_GE(path.size(), 2u) << what;
+  EXPECT_DOUBLE_EQ(path.front().x, line.from.at.x) << what;
+  EXPECT_DOUBLE_EQ(path.front().y, line.from.at.y) << what;
+  EXPECT_DOUBLE_EQ(path.back().x, line.to.at.x) << what;
+  EXPECT_DOUBLE_EQ(path.back().y, line.to.at.y) << what;
+  for (size_t i = 1; i < path.size(); ++i)
+    EXPECT_TRUE(path[i].x == path[i - 1].x || path[i].y == path[i - 1].y) << what << " segment " << i;
+  EXPECT_EQ(direction(path[0], path[1]), line.from.facing) << what;
+  EXPECT_EQ(direction(path[path.size() - 2], path.back()), opposite(line.to.facing)) << what;
+  for (size_t i = 2; i + 1 < path.size(); ++i)
+    for (const Box& box : boxes) EXPECT_FALSE(box.crossed_by(path[i - 1], path[i])) << what << " segment " << i - 1;
+}
+
+size_t bends(const std::vector<Point>& path) { return path.size() - 2; }
+
+TEST(OrthogonalRouter, TakesTheStraightLineWhenItIsFree) {
+  const LineRequest line{{{0, 50}, kRight, -1}, {{200, 50}, kLeft, -1}, 0};
+  const auto paths = route_lines({}, {line});
+  expect_sound(paths[0], line, {}, "straight");
+  EXPECT_EQ(paths[0].size(), 2u);
+}
+
+// Blocks between the ends, an end behind its start, a line back into its own box.
+TEST(OrthogonalRouter, GoesAroundBoxesAndMeetsBothEndsSquare) {
+  const Box wall{80, 0, 120, 100};
+  const Box own{0, 0, 40, 40};
+  const struct {
+    const char* what;
+    std::vector<Box> boxes;
+    LineRequest line;
+    size_t most_bends;
+  } cases[] = {
+      {"around a box between the ends", {wall}, {{{0, 50}, kRight, -1}, {{200, 50}, kLeft, -1}, 0}, 4},
+      {"end behind the start", {Box{100, 30, 140, 70}, Box{-40, 30, 0, 70}},
+       {{{140, 50}, kRight, 0}, {{-40, 50}, kLeft, 1}, 0}, 4},
+      {"back into its own box", {own}, {{{40, 20}, kRight, 0}, {{0, 20}, kLeft, 0}, 0}, 4},
+      {"out of the top into a side", {own, Box{100, 100, 140, 140}},
+       {{{20, 0}, kUp, 0}, {{100, 120}, kLeft, 1}, 0}, 3},
+      {"from a nozzle inside the box", {Box{0, 0, 50, 50}, wall},
+       {{{5.5, 25}, kLeft, 0}, {{200, 25}, kLeft, -1}, 0}, 6},
+  };
+  for (const auto& c : cases) {
+    const auto paths = route_lines(c.boxes, {c.line});
+    expect_sound(paths[0], c.line, c.boxes, c.what);
+    EXPECT_LE(bends(paths[0]), c.most_bends) << c.what;
+  }
+}
+
+TEST(OrthogonalRouter, KeepsItsClearanceFromTheBoxes) {
+  const Box wall{80, 0, 120, 100};
+  const LineRequest line{{{0, 50}, kRight, -1}, {{200, 50}, kLeft, -1}, 0};
+  const auto paths = route_lines({wall}, {line});
+  for (size_t i = 1; i < paths[0].size(); ++i)
+    EXPECT_FALSE(wall.grown(4.9).crossed_by(paths[0][i - 1], paths[0][i])) << i;
+}
+
+// Three lines forced past one box edge: no two of different streams end up on
+// one another, and two legs of one stream may.
+TEST(OrthogonalRouter, NudgesLinesOfDifferentStreamsApart) {
+  const std::vector<Box> boxes{{100, 0, 200, 100}};
+  std::vector<LineRequest> lines;
+  for (int i = 0; i < 3; ++i)
+    lines.push_back({{{0, 40.0 + 10 * i}, kRight, -1}, {{300, 40.0 + 10 * i}, kLeft, -1}, i});
+  const auto paths = route_lines(boxes, lines);
+  for (size_t p = 0; p < paths.size(); ++p) expect_sound(paths[p], lines[p], boxes, "line " + std::to_string(p));
+  for (size_t p = 0; p < paths.size(); ++p)
+    for (size_t q = p + 1; q < paths.size(); ++q)
+      for (size_t i = 1; i < paths[p].size(); ++i)
+        for (size_t j = 1; j < paths[q].size(); ++j) {
+          const Point a = paths[p][i - 1], b = paths[p][i], c = paths[q][j - 1], d = paths[q][j];
+          const bool both_horizontal = a.y == b.y && c.y == d.y && a.y == c.y;
+          const bool both_vertical = a.x == b.x && c.x == d.x && a.x == c.x;
+          const double overlap =
+              both_horizontal ? std::min(std::max(a.x, b.x), std::max(c.x, d.x)) - std::max(std::min(a.x, b.x), std::min(c.x, d.x))
+              : both_vertical ? std::min(std::max(a.y, b.y), std::max(c.y, d.y)) - std::max(std::min(a.y, b.y), std::min(c.y, d.y))
+                              : 0.0;
+          EXPECT_LE(overlap, 1e-6) << "lines " << p << " and " << q;
+        }
+}
+
+// An end buried in another box still gets a line; nothing is left unrouted.
+TEST(OrthogonalRouter, RoutesEvenWhenAnEndIsBuried) {
+  const std::vector<Box> boxes{{0, 0, 40, 40}, {30, 10, 90, 30}};
+  const LineRequest line{{{40, 20}, kRight, 0}, {{200, 20}, kLeft, -1}, 0};
+  const auto paths = route_lines(boxes, {line});
+  ASSERT_GE(paths[0].size(), 2u);
+  EXPECT_DOUBLE_EQ(paths[0].back().x, 200);
+  for (size_t i = 1; i < paths[0].size(); ++i)
+    EXPECT_TRUE(paths[0][i].x == paths[0][i - 1].x || paths[0][i].y == paths[0][i - 1].y);
+}
+
+TEST(Simplified, DropsRepeatsAndStraightRunsButKeepsTurnsBack) {
+  const auto path = simplified({{0, 0}, {0, 0}, {5, 0}, {10, 0}, {10, 5}, {10, 2}});
+  ASSERT_EQ(path.size(), 4u);
+  EXPECT_DOUBLE_EQ(path[1].x, 10);
+  EXPECT_DOUBLE_EQ(path[3].y, 2);
+}
+
+}  // namespace
+}  // namespace tqmapper::dwsim
