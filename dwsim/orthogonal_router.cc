@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <queue>
+#include <tuple>
 #include <unordered_map>
 
 namespace tqmapper::dwsim {
@@ -71,6 +72,17 @@ class Occupancy {
       if (same(a.y, b.y)) runs_[key(a.y, true)].push_back({std::min(a.x, b.x), std::max(a.x, b.x), group});
       else if (same(a.x, b.x)) runs_[key(a.x, false)].push_back({std::min(a.y, b.y), std::max(a.y, b.y), group});
     }
+  }
+  void add_run(Point a, Point b, int group) { add({a, b}, group); }
+  // Whether a line of another group runs through or ends at `p`.
+  bool touches(Point p, int group) const {
+    for (const auto& [at, along, is_horizontal] : {std::tuple{p.y, p.x, true}, std::tuple{p.x, p.y, false}}) {
+      const auto found = runs_.find(key(at, is_horizontal));
+      if (found == runs_.end()) continue;
+      for (const Run& run : found->second)
+        if (run.group != group && along >= run.lo - kEps && along <= run.hi + kEps) return true;
+    }
+    return false;
   }
   // Length of [lo, hi] on the line at `at` that other groups already run along.
   double shared(double at, bool is_horizontal, double lo, double hi, int group) const {
@@ -246,8 +258,11 @@ std::optional<std::vector<Point>> search(const Grid& grid, const Stubbed& line, 
                                                                std::max(here.x, there.x), line.group)
                                                 : taken.shared(here.x, false, std::min(here.y, there.y),
                                                                std::max(here.y, there.y), line.group);
-      const double next_cost =
-          so_far + length + options.shared_cost * shared + (towards == heading ? 0 : options.bend_cost);
+      // A bend where another line runs would read as a junction of the two.
+      const double bend = towards == heading ? 0
+                          : taken.touches(here, line.group) ? 2 * options.bend_cost
+                                                            : options.bend_cost;
+      const double next_cost = so_far + length + options.shared_cost * shared + bend;
       const size_t next_state = *neighbour * 4 + static_cast<size_t>(h);
       if (next_cost + kEps < cost[next_state]) {
         cost[next_state] = next_cost;
@@ -482,7 +497,12 @@ std::vector<std::vector<Point>> route_lines(const std::vector<Box>& obstacles, c
     all_y.insert(all_y.end(), {s.s1.y, s.e1.y, (s.s1.y + s.e1.y) / 2});
   }
 
+  // Every line's stubs are known before any line is routed: the others keep off them.
   Occupancy taken;
+  for (const Stubbed& line : stubbed) {
+    taken.add_run(line.s0, line.s1, line.group);
+    taken.add_run(line.e1, line.e0, line.group);
+  }
   std::vector<std::vector<Point>> paths;
   for (const Stubbed& line : stubbed) {
     std::vector<char> active(grown.size(), 1);
