@@ -364,18 +364,30 @@ TEST_P(RunFile, SvgParsesAndDrawsEveryBlockAndStream) {
   const pugi::xml_node root = document.child("svg");
   ASSERT_TRUE(root);
   EXPECT_FALSE(std::string(root.attribute("viewBox").value()).empty());
+  // The structure report/README.md documents: one transform per sheet, blocks and streams as groups.
+  ASSERT_EQ(root.select_nodes("g[@class='flowsheet']").size(), 1u);
+  EXPECT_EQ(std::string(root.child("g").attribute("transform").value()).rfind("translate(", 0), 0u);
   std::multiset<std::string> blocks, streams;
   for (const pugi::xpath_node& node : root.select_nodes("//g[@class='block']")) {
-    blocks.insert(node.node().attribute("data-id").value());
-    EXPECT_TRUE(node.node().select_node(".//*[local-name()='polygon' or local-name()='rect' or local-name()='circle']"))
-        << node.node().attribute("data-id").value() << " has no symbol";
+    const std::string id = node.node().attribute("data-id").value();
+    blocks.insert(id);
+    EXPECT_TRUE(node.node().attribute("data-symbol")) << id;
+    EXPECT_TRUE(node.node().select_node("g[@class='symbol']/*[local-name()='polygon' or local-name()='rect' or "
+                                        "local-name()='ellipse']"))
+        << id << " has no symbol";
+    EXPECT_TRUE(node.node().select_node("text[@class='label']")) << id << " has no label";
   }
   for (const pugi::xpath_node& node : root.select_nodes("//g[@class='stream']")) {
-    streams.insert(node.node().attribute("data-id").value());
+    const std::string id = node.node().attribute("data-id").value();
+    streams.insert(id);
+    const std::string kind = node.node().attribute("data-kind").value();
+    EXPECT_TRUE(kind == "material" || kind == "energy") << id;
     const pugi::xml_node line = node.node().child("polyline");
-    ASSERT_TRUE(line) << node.node().attribute("data-id").value();
-    EXPECT_FALSE(std::string(line.attribute("marker-end").value()).empty());
-    EXPECT_TRUE(node.node().child("text")) << node.node().attribute("data-id").value() << " has no label";
+    ASSERT_TRUE(line) << id;
+    EXPECT_NE(std::string(line.attribute("points").value()).find(' '), std::string::npos) << id;
+    EXPECT_TRUE(node.node().select_node("polygon[@class='arrow']")) << id;
+    EXPECT_TRUE(node.node().select_node("text[@class='label']")) << id << " has no label";
+    if (kind == "energy") EXPECT_TRUE(node.node().select_node("text[@class='duty']")) << id << " has no duty";
   }
   std::multiset<std::string> expected_blocks, expected_streams;
   for (const auto& block : run.blocks) expected_blocks.insert(block.id);

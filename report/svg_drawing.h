@@ -1,14 +1,22 @@
 #pragma once
-// The flowsheets of a walked run drawn from their graphics alone: each block as
-// a symbol recognisable by its type, each stream as a polyline with arrowheads,
-// labels where the graphics put them; sheets one below the other, scaled to fit.
+// The flowsheets of a walked run drawn from their graphics alone, in the
+// manner of DWSIM's own pictures: each block as its type's symbol, each
+// stream as its line with an arrowhead at its end and DWSIM's stream arrow
+// where its own box is, energy streams with their duty under their name,
+// streams of a recycle dotted; labels placed clear of lines, arrowheads and
+// one another (sheet_layout.h says how the graphics are read). Sheets stand
+// one below the other.
 //
-// Drawing conventions (the reader's graphics, in its own units): y grows
-// downwards; a block's X, Y is the centre of its symbol; a symbol is 40 units
-// wide times ScaleFactor (a column 1.25 times as tall as wide, others square);
-// it is mirrored left to right about its centre when Reflect is set, then
-// turned clockwise by Rotate degrees. A label is centred on its X with its
-// baseline at its Y.
+// The document's structure, which other tools read (report/README.md):
+//   <g class="flowsheet" data-name="..." transform="translate(dx,dy)">  the
+//     sheet in the reader's own coordinates, placed by that one transform;
+//   <g class="block" data-id="<block id>" data-symbol="<Symbol>"> holding
+//     <g class="symbol" transform="..."> and <text class="label">;
+//   <g class="stream" data-id="<stream id>" data-kind="material|energy">
+//     (data-recycle="true" on recycle streams) holding <polyline> (the
+//     graphic's path), <polygon class="arrow">, a <polygon class="icon"> or
+//     <polygon class="direction">, <text class="label"> and for energy
+//     streams <text class="duty">.
 
 #include <ostream>
 
@@ -16,8 +24,6 @@
 
 namespace tqmapper::report {
 
-// Each block drawn is a <g class="block" data-id="...">, each stream a
-// <g class="stream" data-id="...">; a sheet is a <g class="flowsheet">.
 void write_svg(const WalkedRun& run, std::ostream& out);
 
 }  // namespace tqmapper::report

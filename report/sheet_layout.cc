@@ -1,0 +1,336 @@
+#include "report/sheet_layout.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <numbers>
+
+#include "report/symbols.h"
+
+namespace tqmapper::report {
+namespace {
+
+constexpr double kUsualWidth = 40.0;        // a block 40 units wide has ScaleFactor 1
+constexpr double kLabelDrop = 20.0;         // a block's label baseline sits this far under its box
+constexpr double kStreamBox = 20.0;         // a stream's own box, as DWSIM draws it
+constexpr double kAscent = 0.78 * kFontSize;  // of the label font, above the baseline
+constexpr double kDescent = 0.24 * kFontSize;
+constexpr double kGap = 3.0;                // between a label and what it labels
+constexpr double kBoltWidth = 7.0;          // the duty's lightning mark and the space after it
+constexpr double kArrowLength = 7.0, kArrowHalfWidth = 3.5;
+
+bool finite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+Vertex vertex(Point p) { return {p.x, p.y}; }
+
+std::string lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+Rect around(std::initializer_list<Vertex> points) {
+  Rect box{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+           -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+  for (const Vertex& p : points) {
+    box.left = std::min(box.left, p.x);
+    box.top = std::min(box.top, p.y);
+    box.right = std::max(box.right, p.x);
+    box.bottom = std::max(box.bottom, p.y);
+  }
+  return box;
+}
+
+void add_to(Rect& bounds, bool& empty, const Rect& box) {
+  if (!(std::isfinite(box.left) && std::isfinite(box.top) && std::isfinite(box.right) && std::isfinite(box.bottom)))
+    return;
+  if (empty) bounds = box;
+  bounds = {std::min(bounds.left, box.left), std::min(bounds.top, box.top), std::max(bounds.right, box.right),
+            std::max(bounds.bottom, box.bottom)};
+  empty = false;
+}
+
+// A triangle pointing along (dx, dy) with its tip at `tip`.
+Outline arrow(Vertex tip, double dx, double dy, double length, double half_width) {
+  const Vertex back{tip.x - dx * length, tip.y - dy * length};
+  const Vertex a{back.x - dy * half_width, back.y + dx * half_width};
+  const Vertex b{back.x + dy * half_width, back.y - dx * half_width};
+  return {{tip, a, b}, around({tip, a, b})};
+}
+
+// DWSIM's stream arrow in a kStreamBox box centred on `centre`, pointing along (dx, dy).
+Outline stream_arrow(Vertex centre, double dx, double dy) {
+  const auto at = [&](double fx, double fy) {
+    const double u = (fx - 0.5) * kStreamBox, v = (fy - 0.5) * kStreamBox;
+    return Vertex{centre.x + u * dx - v * dy, centre.y + u * dy + v * dx};
+  };
+  Outline outline{{at(0, 0.35), at(0.75, 0.35), at(0.75, 0.25), at(1, 0.5), at(0.75, 0.75), at(0.75, 0.65), at(0, 0.65)},
+                  {}};
+  outline.box = around({outline.points[0], outline.points[2], outline.points[3], outline.points[4], outline.points[6]});
+  return outline;
+}
+
+double length_of(Vertex a, Vertex b) { return std::hypot(b.x - a.x, b.y - a.y); }
+
+TextBlock text_at(double x, double baseline, std::vector<std::string> lines, bool with_bolt) {
+  double width = 0;
+  for (size_t i = 0; i < lines.size(); ++i)
+    width = std::max(width, text_width(lines[i]) + (i == 1 && with_bolt ? kBoltWidth : 0));
+  const double depth = (static_cast<double>(lines.size()) - 1) * kLineHeight;
+  return {x, baseline, std::move(lines), {x - width / 2, baseline - kAscent, x + width / 2, baseline + depth + kDescent}};
+}
+
+// The same text with its box's top-left corner moved to (left, top).
+TextBlock moved(const TextBlock& text, double left, double top) {
+  TextBlock out = text;
+  const double dx = left - text.box.left, dy = top - text.box.top;
+  out.x += dx;
+  out.baseline += dy;
+  out.box = {text.box.left + dx, text.box.top + dy, text.box.right + dx, text.box.bottom + dy};
+  return out;
+}
+double width_of(const Rect& r) { return r.right - r.left; }
+double height_of(const Rect& r) { return r.bottom - r.top; }
+
+// What a label must keep clear of, and what it should.
+struct Obstacles {
+  std::vector<Rect> hard;  // lines, arrowheads, stream arrows, other labels
+  std::vector<Rect> soft;  // symbols
+
+  double cost(const Rect& box) const {
+    double cost = 0;
+    for (const Rect& r : hard)
+      if (r.overlaps(box)) cost += 100;
+    for (const Rect& r : soft)
+      if (r.overlaps(box)) cost += 10;
+    return cost;
+  }
+};
+
+// The first candidate that touches nothing, else the one that touches least.
+TextBlock place(const std::vector<TextBlock>& candidates, const Obstacles& obstacles) {
+  const TextBlock* best = nullptr;
+  double least = std::numeric_limits<double>::infinity();
+  for (const TextBlock& candidate : candidates) {
+    const double cost = obstacles.cost(candidate.box);
+    if (cost == 0) return candidate;
+    if (cost < least) least = cost, best = &candidate;
+  }
+  return best != nullptr ? *best : TextBlock{};
+}
+
+// Beside the symbol: under it first, as DWSIM puts names, then above, to the
+// sides, and further down.
+std::vector<TextBlock> block_label_places(const BlockLayout& block, const TextBlock& text, Point reader_place) {
+  std::vector<TextBlock> places;
+  if (finite(reader_place)) places.push_back(text_at(reader_place.x, reader_place.y, text.lines, false));
+  const Rect& box = block.box;
+  const double cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
+  const double w = width_of(text.box), h = height_of(text.box);
+  for (double drop = 0; drop <= 3 * kLineHeight; drop += kLineHeight) {
+    places.push_back(moved(text, cx - w / 2, box.bottom + kGap + drop));
+    if (drop == 0) {
+      places.push_back(moved(text, cx - w / 2, box.top - kGap - h));
+      places.push_back(moved(text, box.right + kGap, cy - h / 2));
+      places.push_back(moved(text, box.left - kGap - w, cy - h / 2));
+    }
+    places.push_back(moved(text, box.right + kGap, box.bottom + kGap + drop));
+    places.push_back(moved(text, box.left - kGap - w, box.bottom + kGap + drop));
+  }
+  return places;
+}
+
+// Beside the stream's line: where the reader put the label first (DWSIM's
+// place, under the stream's own box), then beside its longest segments.
+std::vector<TextBlock> stream_label_places(const StreamLayout& stream, const TextBlock& text, Point reader_place) {
+  std::vector<TextBlock> places;
+  if (finite(reader_place)) places.push_back(text_at(reader_place.x, reader_place.y, text.lines, !stream.duty.empty()));
+  std::vector<size_t> segments;
+  for (size_t i = 1; i < stream.path.size(); ++i) segments.push_back(i);
+  std::stable_sort(segments.begin(), segments.end(), [&](size_t a, size_t b) {
+    return length_of(stream.path[a - 1], stream.path[a]) > length_of(stream.path[b - 1], stream.path[b]);
+  });
+  const double w = width_of(text.box), h = height_of(text.box);
+  for (double gap : {kGap, kGap + 8, kGap + 20}) {
+    for (size_t i : segments) {
+      const Vertex a = stream.path[i - 1], b = stream.path[i];
+      for (double t : {0.5, 0.3, 0.7, 0.15, 0.85}) {
+        const Vertex at{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+        if (std::fabs(b.y - a.y) <= std::fabs(b.x - a.x)) {
+          places.push_back(moved(text, at.x - w / 2, at.y + gap));
+          places.push_back(moved(text, at.x - w / 2, at.y - gap - h));
+        } else {
+          places.push_back(moved(text, at.x + gap, at.y - h / 2));
+          places.push_back(moved(text, at.x - gap - w, at.y - h / 2));
+        }
+      }
+    }
+  }
+  return places;
+}
+
+bool is_recycle(const std::string& name) { return lower(name).find("recycle") != std::string::npos; }
+
+// The stream's duty, from its EnergyFlow result: "2,562.12 kW".
+std::string duty_of(const WalkedStream& stream) {
+  for (const auto& result : stream.results) {
+    if (lower(result.name) != "energyflow" || !result.component.empty()) continue;
+    char* end = nullptr;
+    const double value = std::strtod(result.value.c_str(), &end);
+    const bool number = end != result.value.c_str() && *end == '\0' && std::isfinite(value);
+    const std::string shown = number ? grouped_number(value) : result.value;
+    return result.unit.empty() ? shown : shown + " " + result.unit;
+  }
+  return "";
+}
+
+// Advance widths of DejaVu Sans Bold, in ems, for the printable ASCII characters.
+constexpr std::array<double, 95> kWidths{
+    0.348, 0.438, 0.521, 0.838, 0.696, 1.002, 0.872, 0.306, 0.457, 0.457, 0.523, 0.838, 0.380, 0.415, 0.380, 0.365,
+    0.696, 0.696, 0.696, 0.696, 0.696, 0.696, 0.696, 0.696, 0.696, 0.696, 0.400, 0.400, 0.838, 0.838, 0.838, 0.580,
+    1.000, 0.774, 0.762, 0.734, 0.830, 0.683, 0.683, 0.821, 0.837, 0.372, 0.372, 0.775, 0.637, 0.995, 0.837, 0.850,
+    0.733, 0.850, 0.770, 0.720, 0.682, 0.812, 0.774, 1.103, 0.771, 0.724, 0.725, 0.457, 0.365, 0.457, 0.838, 0.500,
+    0.500, 0.675, 0.716, 0.593, 0.716, 0.678, 0.435, 0.716, 0.712, 0.343, 0.343, 0.665, 0.343, 1.042, 0.712, 0.687,
+    0.716, 0.716, 0.493, 0.595, 0.478, 0.712, 0.652, 0.924, 0.645, 0.652, 0.582, 0.712, 0.365, 0.712, 0.838};
+
+}  // namespace
+
+double text_width(const std::string& text) {
+  double ems = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if ((c & 0xC0) == 0x80) continue;  // a continuation byte of UTF-8
+    ems += c >= 0x20 && c < 0x7F ? kWidths[c - 0x20] : 0.8;
+  }
+  return ems * kFontSize * 1.04;  // a little room for fonts wider than the one measured
+}
+
+std::string grouped_number(double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.2f", std::fabs(value));
+  std::string digits = buffer;
+  const size_t point = digits.find('.');
+  std::string whole = digits.substr(0, point);
+  for (size_t at = whole.size(); at > 3; at -= 3) whole.insert(at - 3, ",");
+  const bool negative = value < 0 && digits.find_first_not_of("0.") != std::string::npos;
+  return (negative ? "-" : "") + whole + digits.substr(point);
+}
+
+SheetLayout lay_out(const WalkedRun& run, const WalkedSheet& sheet) {
+  SheetLayout layout;
+  std::vector<Point> block_label_at;
+  for (const auto& on_sheet : sheet.blocks) {
+    if (!on_sheet.placement) continue;
+    const BlockPlacement& p = *on_sheet.placement;
+    if (!finite(p.centre) || !std::isfinite(p.scale) || !std::isfinite(p.rotation)) continue;
+    BlockLayout block;
+    block.block = on_sheet.block;
+    block.symbol = p.symbol;
+    block.centre = vertex(p.centre);
+    block.width = kUsualWidth * std::fabs(static_cast<double>(p.scale));
+    // The DWSIM reader's label, centred 20 units under the box, gives the box's height.
+    const double under = static_cast<double>(p.label.y) - p.centre.y - kLabelDrop;
+    const bool label_under = finite(p.label) && std::fabs(p.label.x - p.centre.x) < 0.5 && under > 0.25 &&
+                             under <= 25 * std::max(block.width, 1.0);
+    block.height = label_under ? 2 * under : block.width * usual_aspect(shape_of(p.symbol));
+    block.rotation = p.rotation;
+    block.reflected = p.reflected;
+    const double radians = block.rotation * std::numbers::pi / 180.0;
+    const double c = std::fabs(std::cos(radians)), s = std::fabs(std::sin(radians));
+    const double hw = (c * block.width + s * block.height) / 2, hh = (s * block.width + c * block.height) / 2;
+    block.box = {block.centre.x - hw, block.centre.y - hh, block.centre.x + hw, block.centre.y + hh};
+    block.label = text_at(block.centre.x, block.box.bottom + kLabelDrop, {run.blocks[on_sheet.block].id}, false);
+    layout.blocks.push_back(block);
+    block_label_at.push_back(p.label);
+  }
+
+  std::vector<Point> stream_label_at;
+  for (const auto& on_sheet : sheet.streams) {
+    if (!on_sheet.drawing) continue;
+    const StreamDrawing& drawing = *on_sheet.drawing;
+    StreamLayout stream;
+    stream.stream = on_sheet.stream;
+    stream.energy = lower(on_sheet.type) == "energy";
+    const std::string& id = run.streams[on_sheet.stream].id;
+    for (const auto& block : sheet.blocks) {
+      const bool recycle = is_recycle(run.blocks[block.block].type) ||
+                           (block.placement && is_recycle(block.placement->symbol));
+      for (const auto& port : block.ports) stream.recycle = stream.recycle || (recycle && port.stream == id);
+    }
+    for (const Point& point : drawing.path)
+      if (finite(point) && (stream.path.empty() || point.x != stream.path.back().x || point.y != stream.path.back().y))
+        stream.path.push_back(vertex(point));
+    if (stream.path.size() >= 2) {
+      const Vertex end = stream.path.back(), before = stream.path[stream.path.size() - 2];
+      const double length = length_of(before, end);
+      stream.arrowhead = arrow(end, (end.x - before.x) / length, (end.y - before.y) / length,
+                               std::min(kArrowLength, 0.8 * length), kArrowHalfWidth);
+      // The stream's own box, when its label is where the DWSIM reader puts it.
+      const Vertex centre{drawing.label.x, drawing.label.y - kLabelDrop - kStreamBox / 2};
+      for (size_t i = 1; i < stream.path.size() && finite(drawing.label); ++i) {
+        const Vertex a = stream.path[i - 1], b = stream.path[i];
+        const double along = length_of(a, centre) + length_of(centre, b) - length_of(a, b);
+        if (along > 0.5 || length_of(a, b) < kStreamBox) continue;
+        stream.icon = stream_arrow(centre, (b.x - a.x) / length_of(a, b), (b.y - a.y) / length_of(a, b));
+        break;
+      }
+      if (!stream.icon) {
+        size_t longest = 1;
+        for (size_t i = 2; i < stream.path.size(); ++i)
+          if (length_of(stream.path[i - 1], stream.path[i]) > length_of(stream.path[longest - 1], stream.path[longest]))
+            longest = i;
+        const Vertex a = stream.path[longest - 1], b = stream.path[longest];
+        const double l = length_of(a, b);
+        const Vertex middle{(a.x + b.x) / 2, (a.y + b.y) / 2};
+        if (l > 16 && length_of(middle, end) > 15)
+          stream.direction = arrow({middle.x + (b.x - a.x) / l * 2.5, middle.y + (b.y - a.y) / l * 2.5},
+                                   (b.x - a.x) / l, (b.y - a.y) / l, 5, 3.5);
+      }
+    }
+    if (stream.energy) stream.duty = duty_of(run.streams[on_sheet.stream]);
+    std::vector<std::string> lines{id};
+    if (!stream.duty.empty()) lines.push_back(stream.duty);
+    stream.label = text_at(0, 0, lines, !stream.duty.empty());
+    layout.streams.push_back(stream);
+    stream_label_at.push_back(drawing.label);
+  }
+
+  Obstacles obstacles;
+  for (const auto& stream : layout.streams) {
+    for (size_t i = 1; i < stream.path.size(); ++i)
+      obstacles.hard.push_back(around({stream.path[i - 1], stream.path[i]}).grown(2));
+    for (const auto* mark : {&stream.arrowhead, &stream.icon, &stream.direction})
+      if (*mark) obstacles.hard.push_back((*mark)->box.grown(1));
+  }
+  for (const auto& block : layout.blocks) obstacles.soft.push_back(block.box.grown(1));
+
+  for (size_t i = 0; i < layout.blocks.size(); ++i) {
+    BlockLayout& block = layout.blocks[i];
+    block.label = place(block_label_places(block, block.label, block_label_at[i]), obstacles);
+    obstacles.hard.push_back(block.label.box.grown(1));
+  }
+  for (size_t i = 0; i < layout.streams.size(); ++i) {
+    StreamLayout& stream = layout.streams[i];
+    if (stream.path.empty() && !finite(stream_label_at[i])) {
+      stream.label.lines.clear();
+      continue;
+    }
+    stream.label = place(stream_label_places(stream, stream.label, stream_label_at[i]), obstacles);
+    obstacles.hard.push_back(stream.label.box.grown(1));
+  }
+
+  for (const auto& block : layout.blocks) {
+    add_to(layout.bounds, layout.empty, block.box);
+    add_to(layout.bounds, layout.empty, block.label.box);
+  }
+  for (const auto& stream : layout.streams) {
+    for (const Vertex& p : stream.path) add_to(layout.bounds, layout.empty, {p.x, p.y, p.x, p.y});
+    if (stream.icon) add_to(layout.bounds, layout.empty, stream.icon->box);
+    if (!stream.label.lines.empty()) add_to(layout.bounds, layout.empty, stream.label.box);
+  }
+  return layout;
+}
+
+}  // namespace tqmapper::report
