@@ -113,8 +113,8 @@ class Grid {
       : xs_(unique_sorted(std::move(xs))), ys_(unique_sorted(std::move(ys))), nx_(xs_.size()), ny_(ys_.size()) {
     if (too_large()) return;
     node_blocked_.assign(nx_ * ny_, 0);
-    right_blocked_.assign(nx_ * ny_, 0);
-    down_blocked_.assign(nx_ * ny_, 0);
+    right_.assign(nx_ * ny_, 0);
+    down_.assign(nx_ * ny_, 0);
     for (size_t o = 0; o < boxes.size(); ++o)
       if (active[o]) block(boxes[o]);
   }
@@ -134,28 +134,19 @@ class Grid {
 
   // The neighbour of `node` towards `heading`, when the edge there is open.
   std::optional<size_t> next(size_t node, Heading heading) const {
-    const size_t ix = node % nx_, iy = node / nx_;
-    size_t target = node;
-    switch (heading) {
-      case Heading::right:
-        if (ix + 1 >= nx_ || right_blocked_[node]) return std::nullopt;
-        target = node + 1;
-        break;
-      case Heading::left:
-        if (ix == 0 || right_blocked_[node - 1]) return std::nullopt;
-        target = node - 1;
-        break;
-      case Heading::down:
-        if (iy + 1 >= ny_ || down_blocked_[node]) return std::nullopt;
-        target = node + nx_;
-        break;
-      case Heading::up:
-        if (iy == 0 || down_blocked_[node - nx_]) return std::nullopt;
-        target = node - nx_;
-        break;
-    }
+    const auto edge = edge_of(node, heading);
+    if (!edge || (*edge & kBlocked)) return std::nullopt;
+    const size_t target = heading == Heading::right  ? node + 1
+                          : heading == Heading::left ? node - 1
+                          : heading == Heading::down ? node + nx_
+                                                     : node - nx_;
     if (node_blocked_[target]) return std::nullopt;
     return target;
+  }
+  // The edge from `node` towards `heading` runs along a box's side.
+  bool hugs(size_t node, Heading heading) const {
+    const auto edge = edge_of(node, heading);
+    return edge && (*edge & kHugging);
   }
 
  private:
@@ -184,6 +175,19 @@ class Grid {
     return {static_cast<size_t>(first - values.begin()), static_cast<size_t>(std::max(first, last) - values.begin())};
   }
 
+  static constexpr uint8_t kBlocked = 1, kHugging = 2;
+
+  std::optional<uint8_t> edge_of(size_t node, Heading heading) const {
+    const size_t ix = node % nx_, iy = node / nx_;
+    switch (heading) {
+      case Heading::right: return ix + 1 < nx_ ? std::optional<uint8_t>(right_[node]) : std::nullopt;
+      case Heading::left: return ix > 0 ? std::optional<uint8_t>(right_[node - 1]) : std::nullopt;
+      case Heading::down: return iy + 1 < ny_ ? std::optional<uint8_t>(down_[node]) : std::nullopt;
+      case Heading::up: return iy > 0 ? std::optional<uint8_t>(down_[node - nx_]) : std::nullopt;
+    }
+    return std::nullopt;
+  }
+
   void block(const Box& box) {
     const auto [ix0, ix1] = inside(xs_, box.left, box.right);
     const auto [iy0, iy1] = inside(ys_, box.top, box.bottom);
@@ -192,15 +196,24 @@ class Grid {
     for (size_t iy = iy0; iy < iy1; ++iy) {
       for (size_t ix = ix0; ix < ix1; ++ix) node_blocked_[iy * nx_ + ix] = 1;
       // An edge between two coordinates within the box's span runs inside it.
-      for (size_t ix = jx0; ix + 1 < jx1; ++ix) right_blocked_[iy * nx_ + ix] = 1;
+      for (size_t ix = jx0; ix + 1 < jx1; ++ix) right_[iy * nx_ + ix] |= kBlocked;
     }
     for (size_t ix = ix0; ix < ix1; ++ix)
-      for (size_t iy = jy0; iy + 1 < jy1; ++iy) down_blocked_[iy * nx_ + ix] = 1;
+      for (size_t iy = jy0; iy + 1 < jy1; ++iy) down_[iy * nx_ + ix] |= kBlocked;
+    // The box's own sides.
+    if (jy1 > jy0 && jx1 > jx0) {
+      for (size_t iy : {jy0, jy1 - 1})
+        if (same(ys_[iy], box.top) || same(ys_[iy], box.bottom))
+          for (size_t ix = jx0; ix + 1 < jx1; ++ix) right_[iy * nx_ + ix] |= kHugging;
+      for (size_t ix : {jx0, jx1 - 1})
+        if (same(xs_[ix], box.left) || same(xs_[ix], box.right))
+          for (size_t iy = jy0; iy + 1 < jy1; ++iy) down_[iy * nx_ + ix] |= kHugging;
+    }
   }
 
   std::vector<double> xs_, ys_;
   size_t nx_, ny_;
-  std::vector<uint8_t> node_blocked_, right_blocked_, down_blocked_;
+  std::vector<uint8_t> node_blocked_, right_, down_;
 };
 
 // A line with its stubs worked out: it runs s0 -> s1 along `leave`, then
@@ -218,6 +231,7 @@ std::optional<std::vector<Point>> search(const Grid& grid, const Stubbed& line, 
   const auto start = grid.node_at(line.s1), goal = grid.node_at(line.e1);
   if (!start || !goal || grid.blocked(*start) || grid.blocked(*goal)) return std::nullopt;
   const Point target = grid.at(*goal);
+  const Point middle{(line.s1.x + line.e1.x) / 2, (line.s1.y + line.e1.y) / 2};
   const auto estimate = [&](size_t node) {
     const Point p = grid.at(node);
     return std::fabs(p.x - target.x) + std::fabs(p.y - target.y);
@@ -262,7 +276,11 @@ std::optional<std::vector<Point>> search(const Grid& grid, const Stubbed& line, 
       const double bend = towards == heading ? 0
                           : taken.touches(here, line.group) ? 2 * options.bend_cost
                                                             : options.bend_cost;
-      const double next_cost = so_far + length + options.shared_cost * shared + bend;
+      const double along_box = grid.hugs(node, towards) ? options.hug_cost * length : 0;
+      // Of paths alike, the one whose runs lie half way between the ends, as DWSIM draws them.
+      const double off_centre = horizontal(towards) ? std::fabs(here.y - middle.y) : std::fabs(here.x - middle.x);
+      const double centring = options.centre_cost * length * off_centre / (off_centre + 50);
+      const double next_cost = so_far + length + options.shared_cost * shared + along_box + centring + bend;
       const size_t next_state = *neighbour * 4 + static_cast<size_t>(h);
       if (next_cost + kEps < cost[next_state]) {
         cost[next_state] = next_cost;

@@ -327,5 +327,40 @@ TEST(Drawing, GeneratedLayoutsAreDraftedCleanly) {
     expect_drafted(scene.name, dwsim_test::write_scratch_file(std::string(scene.name) + ".dwxml", scene.xml));
 }
 
+// As DWSIM draws them, only the lines into and out of the recycle block are dotted.
+TEST(Drawing, DotsTheLinesOfARecycle) {
+  const std::string path = dwsim_test::write_scratch_file("recycle.dwxml", recycle_back_past_blocks());
+  auto reader = reader_kind_for_file(path)->make();
+  const WalkedRun run = walk_run(*reader, path);
+  const SheetLayout layout = lay_out(run, run.sheets[0]);
+  std::map<std::string, std::vector<bool>> dotted;
+  for (const auto& stream : layout.streams)
+    for (const auto& part : stream.runs) dotted[run.streams[stream.stream].id].push_back(part.dotted);
+  EXPECT_EQ(dotted["liquid"], (std::vector<bool>{false, true}));    // into the recycle block
+  EXPECT_EQ(dotted["recycled"], (std::vector<bool>{true, false}));  // out of it
+  EXPECT_EQ(dotted["cold gas"], (std::vector<bool>{false}));
+  // The runs joined are the path, with at most the split point added.
+  for (const auto& stream : layout.streams) {
+    std::vector<Vertex> joined;
+    for (const auto& part : stream.runs)
+      for (const Vertex& p : part.points)
+        if (joined.empty() || p.x != joined.back().x || p.y != joined.back().y) joined.push_back(p);
+    size_t matched = 0;
+    for (const Vertex& p : joined)
+      if (matched < stream.path.size() && p.x == stream.path[matched].x && p.y == stream.path[matched].y) ++matched;
+    EXPECT_EQ(matched, stream.path.size()) << run.streams[stream.stream].id;
+    EXPECT_LE(joined.size(), stream.path.size() + 1) << run.streams[stream.stream].id;
+  }
+}
+
+TEST(Drawing, DutiesReadAsDwsimShowsThem) {
+  const struct {
+    double value;
+    const char* shown;
+  } cases[] = {{2562.1234, "2,562.12"}, {-717.98, "-717.98"}, {203.333, "203.33"},   {1234567.891, "1,234,567.89"},
+               {999.999, "1,000.00"},   {-0.001, "0.00"},     {0, "0.00"}};
+  for (const auto& c : cases) EXPECT_EQ(grouped_number(c.value), c.shown) << c.value;
+}
+
 }  // namespace
 }  // namespace tqmapper::report

@@ -387,7 +387,9 @@ TEST_P(RunFile, SvgParsesAndDrawsEveryBlockAndStream) {
     EXPECT_NE(std::string(line.attribute("points").value()).find(' '), std::string::npos) << id;
     EXPECT_TRUE(node.node().select_node("polygon[@class='arrow']")) << id;
     EXPECT_TRUE(node.node().select_node("text[@class='label']")) << id << " has no label";
-    if (kind == "energy") EXPECT_TRUE(node.node().select_node("text[@class='duty']")) << id << " has no duty";
+    if (kind == "energy") {
+      EXPECT_TRUE(node.node().select_node("text[@class='duty']")) << id << " has no duty";
+    }
   }
   std::multiset<std::string> expected_blocks, expected_streams;
   for (const auto& block : run.blocks) expected_blocks.insert(block.id);

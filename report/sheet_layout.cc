@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstddef>
 #include <cstdlib>
 #include <limits>
 #include <numbers>
@@ -254,11 +255,14 @@ SheetLayout lay_out(const WalkedRun& run, const WalkedSheet& sheet) {
     stream.stream = on_sheet.stream;
     stream.energy = lower(on_sheet.type) == "energy";
     const std::string& id = run.streams[on_sheet.stream].id;
+    bool into_recycle = false, out_of_recycle = false;
     for (const auto& block : sheet.blocks) {
       const bool recycle = is_recycle(run.blocks[block.block].type) ||
                            (block.placement && is_recycle(block.placement->symbol));
-      for (const auto& port : block.ports) stream.recycle = stream.recycle || (recycle && port.stream == id);
+      for (const auto& port : block.ports)
+        if (recycle && port.stream == id) (port.inlet ? into_recycle : out_of_recycle) = true;
     }
+    stream.recycle = into_recycle || out_of_recycle;
     for (const Point& point : drawing.path)
       if (finite(point) && (stream.path.empty() || point.x != stream.path.back().x || point.y != stream.path.back().y))
         stream.path.push_back(vertex(point));
@@ -269,12 +273,24 @@ SheetLayout lay_out(const WalkedRun& run, const WalkedSheet& sheet) {
                                std::min(kArrowLength, 0.8 * length), kArrowHalfWidth);
       // The stream's own box, when its label is where the DWSIM reader puts it.
       const Vertex centre{drawing.label.x, drawing.label.y - kLabelDrop - kStreamBox / 2};
+      size_t own_box = 0;  // the segment the stream's own box is on
       for (size_t i = 1; i < stream.path.size() && finite(drawing.label); ++i) {
         const Vertex a = stream.path[i - 1], b = stream.path[i];
         const double along = length_of(a, centre) + length_of(centre, b) - length_of(a, b);
         if (along > 0.5 || length_of(a, b) < kStreamBox) continue;
         stream.icon = stream_arrow(centre, (b.x - a.x) / length_of(a, b), (b.y - a.y) / length_of(a, b));
+        own_box = i;
         break;
+      }
+      if (stream.recycle && stream.icon && into_recycle != out_of_recycle) {
+        Run before{{stream.path.begin(), stream.path.begin() + static_cast<std::ptrdiff_t>(own_box)}, out_of_recycle};
+        Run after{{centre}, into_recycle};
+        before.points.push_back(centre);
+        after.points.insert(after.points.end(), stream.path.begin() + static_cast<std::ptrdiff_t>(own_box),
+                            stream.path.end());
+        stream.runs = {before, after};
+      } else {
+        stream.runs = {{stream.path, stream.recycle}};
       }
       if (!stream.icon) {
         size_t longest = 1;

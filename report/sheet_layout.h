@@ -68,11 +68,21 @@ struct BlockLayout {
   TextBlock label;
 };
 
+// A stretch of a stream's line, drawn dotted or solid.
+struct Run {
+  std::vector<Vertex> points;
+  bool dotted = false;
+};
+
 struct StreamLayout {
   size_t stream = 0;  // into WalkedRun::streams
   bool energy = false;
-  bool recycle = false;              // attached to a recycle block: drawn dotted
+  bool recycle = false;              // attached to a recycle block
   std::vector<Vertex> path;          // the graphic's finite points, in order
+  // The path as it is drawn: the line into or out of a recycle block dotted,
+  // as DWSIM draws it (split where the stream's own box is; all of it when
+  // that is not known). Their points joined give the path.
+  std::vector<Run> runs;
   std::optional<Outline> arrowhead;  // at the end of the path
   std::optional<Outline> icon;       // DWSIM's stream arrow, where the stream's box is
   std::optional<Outline> direction;  // a small arrow mid-line when there is no icon

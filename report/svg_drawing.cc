@@ -52,12 +52,14 @@ void bolt(std::ostream& out, double x, double baseline) {
 
 void draw_stream(std::ostream& out, const WalkedRun& run, const StreamLayout& stream) {
   const char* kind = stream.energy ? "energy" : "material";
-  const char* line = stream.recycle ? kRecycleLine : stream.energy ? kEnergyLine : kLine;
+  const bool dotted_end = !stream.runs.empty() && stream.runs.back().dotted;
+  const char* line = dotted_end ? kRecycleLine : stream.energy ? kEnergyLine : kLine;
   out << "<g class=\"stream\" data-id=\"" << xml_text(run.streams[stream.stream].id) << "\" data-kind=\"" << kind << "\""
       << (stream.recycle ? " data-recycle=\"true\"" : "") << ">";
-  if (stream.path.size() >= 2)
-    out << "<polyline class=\"" << kind << (stream.recycle ? " recycle" : "") << "\" points=\""
-        << points_of(stream.path) << "\"/>";
+  for (const Run& run_of_line : stream.runs)
+    if (run_of_line.points.size() >= 2)
+      out << "<polyline class=\"" << kind << (run_of_line.dotted ? " recycle" : "") << "\" points=\""
+          << points_of(run_of_line.points) << "\"/>";
   if (stream.arrowhead) outline(out, "arrow", *stream.arrowhead, line);
   if (stream.icon) outline(out, "icon", *stream.icon, stream.energy ? kEnergyFill : kFill, stream.energy ? kEnergyLine : kLine);
   if (stream.direction) outline(out, "direction", *stream.direction, line);

@@ -13,8 +13,10 @@
 //   <g class="block" data-id="<block id>" data-symbol="<Symbol>"> holding
 //     <g class="symbol" transform="..."> and <text class="label">;
 //   <g class="stream" data-id="<stream id>" data-kind="material|energy">
-//     (data-recycle="true" on recycle streams) holding <polyline> (the
-//     graphic's path), <polygon class="arrow">, a <polygon class="icon"> or
+//     (data-recycle="true" on recycle streams) holding its <polyline>s (the
+//     graphic's path; two when the line into or out of a recycle block is
+//     dotted, class "recycle", their points joined giving the path),
+//     <polygon class="arrow">, a <polygon class="icon"> or
 //     <polygon class="direction">, <text class="label"> and for energy
 //     streams <text class="duty">.
 
