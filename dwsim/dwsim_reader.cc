@@ -172,8 +172,7 @@ Bool16 DwsimReader::CloseGraphicsFile() {
   drawn_units_.clear();
   drawn_streams_.clear();
   drawings_.clear();
-  paths_.clear();
-  routed_ = false;
+  paths_ = nullptr;
   graphics_ = nullptr;
   return kTrue16;
 }
@@ -229,11 +228,8 @@ Ref<MapperStreamGraphic> DwsimReader::StreamGraphic(const Text& strStreamID, con
   auto graphic = make<MapperStreamGraphic>();
   graphic->OID(drawing_number(*graphics_, *drawing));
   graphic->Name(text(stream->tag));
-  if (!routed_) {
-    paths_ = stream_paths(*graphics_);
-    routed_ = true;
-  }
-  if (const auto path = paths_.find(drawing->id); path != paths_.end())
+  if (!paths_) paths_ = std::make_shared<const StreamPaths>(stream_paths(*graphics_));
+  if (const auto path = paths_->by_id.find(drawing->id); path != paths_->by_id.end())
     for (const Point& point : path->second) graphic->Add(static_cast<float>(point.x), static_cast<float>(point.y));
   graphic->LabelX(static_cast<float>(drawing->label.anchor.x));
   graphic->LabelY(static_cast<float>(drawing->label.anchor.y));

@@ -23,7 +23,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <vector>
 
 #include "reader/itqmapper_reader.h"
 #include "results/block.h"
@@ -40,6 +39,7 @@ struct Simulation;
 struct UnitOperation;
 struct Stream;
 struct Drawing;
+struct StreamPaths;
 
 class DwsimReader final : public ITQMapperReader {
  public:
@@ -87,9 +87,8 @@ class DwsimReader final : public ITQMapperReader {
   std::unordered_map<std::string, const Stream*> drawn_streams_;
   std::unordered_map<std::string_view, const Drawing*> drawings_;
   const Drawing* drawing_of(const std::string& id) const;
-  // Every stream's routed path by drawing id, made when first asked for.
-  std::unordered_map<std::string, std::vector<Point>> paths_;
-  bool routed_ = false;
+  // Every stream's routed path, made when first asked for.
+  std::shared_ptr<const StreamPaths> paths_;
   Text last_error_;
   Ref<MapperComponents> components_;
   Ref<MapperStreams> streams_;

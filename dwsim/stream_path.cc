@@ -62,7 +62,7 @@ Box drawn_box(const Drawing& drawing) {
   return box;
 }
 
-std::unordered_map<std::string, std::vector<Point>> stream_paths(const Simulation& simulation) {
+StreamPaths stream_paths(const Simulation& simulation) {
   // Blocks, and streams too: a line keeps off the run across another stream's box.
   std::unordered_set<std::string_view> drawn;
   for (const auto& unit : simulation.unit_operations) drawn.insert(unit.id);
@@ -111,14 +111,14 @@ std::unordered_map<std::string, std::vector<Point>> stream_paths(const Simulatio
   }
 
   const std::vector<std::vector<Point>> lines = route_lines(obstacles, requests);
-  std::unordered_map<std::string, std::vector<Point>> paths;
+  StreamPaths paths;
   for (const Legs& legs : streams) {
     std::vector<Point> path;
     if (legs.in_leg >= 0) append(path, lines[static_cast<size_t>(legs.in_leg)]);
     else if (legs.inlet != nullptr) append(path, {legs.inlet->position});
     if (legs.out_leg >= 0) append(path, lines[static_cast<size_t>(legs.out_leg)]);
     else if (legs.outlet != nullptr) append(path, {legs.outlet->position});
-    paths[legs.stream->id] = simplified(path);
+    paths.by_id[legs.stream->id] = simplified(path);
   }
   return paths;
 }

@@ -19,9 +19,12 @@
 
 namespace tqmapper::dwsim {
 
-// The path of every material and energy stream drawing of `simulation`, by
-// the drawing's id.
-std::unordered_map<std::string, std::vector<Point>> stream_paths(const Simulation& simulation);
+struct StreamPaths {
+  std::unordered_map<std::string, std::vector<Point>> by_id;  // by the stream drawing's id
+};
+
+// The path of every material and energy stream drawing of `simulation`.
+StreamPaths stream_paths(const Simulation& simulation);
 
 // The box a drawing covers on the flowsheet, with its rotation.
 Box drawn_box(const Drawing& drawing);

@@ -32,7 +32,7 @@ TEST(StreamPaths, AreOrthogonalAndMeetTheirConnectorsSquare) {
   if (!dwsim_test::cases_available()) GTEST_SKIP() << "no shared DWSIM cases";
   for (const auto& name : dwsim_test::case_names()) {
     const Simulation simulation = read_simulation(case_path(name));
-    const auto paths = stream_paths(simulation);
+    const auto paths = stream_paths(simulation).by_id;
     for (const auto& stream : simulation.drawings) {
       if (stream.object_type != "MaterialStream" && stream.object_type != "EnergyStream") continue;
       const auto& path = paths.at(stream.id);
@@ -63,7 +63,7 @@ TEST(StreamPaths, AreOrthogonalAndMeetTheirConnectorsSquare) {
 
 TEST(StreamPaths, UnattachedEndsStopAtTheStream) {
   const Simulation sample = read_simulation(dwsim_test::sample_path());
-  const auto paths = stream_paths(sample);
+  const auto paths = stream_paths(sample).by_id;
   const auto& feed = paths.at(drawing_tagged(sample, "FEED").id);
   ASSERT_EQ(feed.size(), 2u);  // straight from the stream's inlet into the heater
   EXPECT_DOUBLE_EQ(feed[0].x, 40);
