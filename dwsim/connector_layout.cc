@@ -112,8 +112,6 @@ Layout vessel() {
   return layout;
 }
 
-Layout tank() { return through(); }
-
 Layout mixer() {
   Layout layout;
   for (int i = 0; i < 6; ++i) layout.inputs.push_back(in(0, 0.2 * i, kLeft, numbered("Inlet Stream ", i + 1)));
@@ -281,7 +279,7 @@ const std::unordered_map<std::string_view, Layout>& layouts() {
       {"Pump", pump()},
       {"Valve", through()},
       {"OrificePlate", through()},
-      {"Tank", tank()},
+      {"Tank", through()},
       {"Pipe", pipe()},
       {"OT_Recycle", through()},
       {"OT_EnergyRecycle", energy_recycle()},

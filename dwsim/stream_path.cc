@@ -64,12 +64,12 @@ Box drawn_box(const Drawing& drawing) {
 
 StreamPaths stream_paths(const Simulation& simulation) {
   // Blocks, and streams too: a line keeps off the run across another stream's box.
-  std::unordered_set<std::string_view> drawn;
-  for (const auto& unit : simulation.unit_operations) drawn.insert(unit.id);
+  std::unordered_set<std::string_view> blocks;
+  for (const auto& unit : simulation.unit_operations) blocks.insert(unit.id);
   std::vector<Box> obstacles;
   std::unordered_map<const Drawing*, int> obstacle_of;
   for (const auto& drawing : simulation.drawings) {
-    if (!drawn.count(drawing.id) && !is_stream(drawing)) continue;
+    if (!blocks.count(drawing.id) && !is_stream(drawing)) continue;
     obstacle_of[&drawing] = static_cast<int>(obstacles.size());
     obstacles.push_back(drawn_box(drawing));
   }
