@@ -1,6 +1,7 @@
 #include "automation_error.h"
 
 #include <cstdio>
+#include <new>
 
 #include "values.h"
 
@@ -105,13 +106,26 @@ PyObject* raise_call_failure(const binding::CallResult& result) {
   return raise(result.status, result.error_status, result.description, result.argument);
 }
 
-PyObject* raise_failure(const Failure& failure) { return raise(failure.status(), 0, failure.message(), -1); }
-
-PyObject* raise_member_failure(const Failure& failure) {
-  return raise(status::kException, failure.status(), failure.message(), -1);
-}
-
 PyObject* raise_status(int32_t status, int32_t argument) { return raise(status, 0, Text(), argument); }
+
+void raise_current_exception(Shown shown) noexcept {
+  try {
+    try {
+      throw;
+    } catch (const Failure& failure) {
+      if (shown == Shown::AsMemberFailure)
+        raise(status::kException, failure.status(), failure.message(), -1);
+      else
+        raise(failure.status(), 0, failure.message(), -1);
+    } catch (const std::bad_alloc&) {
+      raise_status(status::kOutOfMemory, -1);
+    }
+  } catch (const std::bad_alloc&) {
+    PyErr_NoMemory();  // describing the failure needed memory too
+  } catch (...) {
+    PyErr_SetString(PyExc_SystemError, "tqmapper: an unexpected C++ exception");
+  }
+}
 
 Failure failure_of_python_error() {
   ModuleState& s = state();

@@ -6,6 +6,12 @@
 // clients report for the dispatcher's status, else the status itself),
 // .description and .argument
 // (the 0-based position of an argument that failed to convert, else None).
+//
+// guarded<entry> is the one place where a C++ failure becomes it: every
+// function the module hands to Python goes through it, so the code below the
+// entries throws and does not catch to translate.
+
+#include <type_traits>
 
 #include "module_state.h"
 #include "binding/dispatch.h"
@@ -16,12 +22,68 @@ PyObject* make_automation_error_type(PyObject* module);
 
 // Each sets the exception and returns nullptr.
 PyObject* raise_call_failure(const binding::CallResult& result);
-PyObject* raise_failure(const Failure& failure);         // a refusal: its status itself
-PyObject* raise_member_failure(const Failure& failure);  // a member's failure: "Exception occurred."
 PyObject* raise_status(int32_t status, int32_t argument);
 
 // The member failure that a Python exception stands for, when a Python reader's
 // member raised it: an AutomationError keeps its status and description.
 Failure failure_of_python_error();
+
+// How a Failure reaches Python: a refused request (the library would not make
+// the object) carries its own status; a member's failure comes inside
+// "Exception occurred.", as a late-bound call reports it.
+enum class Shown : uint8_t { AsStatus, AsMemberFailure };
+
+// Sets the Python exception for the C++ exception being handled: AutomationError
+// for a Failure and for exhausted memory (as "Out of memory"), MemoryError when
+// not even that can be described, SystemError for anything else.
+void raise_current_exception(Shown shown) noexcept;
+
+namespace detail {
+
+// What a slot returns to say that it raised.
+template <class R>
+R raised() noexcept {
+  if constexpr (std::is_pointer_v<R>) {
+    return nullptr;
+  } else {
+    static_assert(std::is_integral_v<R> && std::is_signed_v<R>, "a slot returns an object or a signed status");
+    return -1;
+  }
+}
+
+template <auto Entry, Shown shown, class Signature = decltype(Entry)>
+struct Guard;
+
+template <auto Entry, Shown shown, class R, class... A>
+struct Guard<Entry, shown, R (*)(A...)> {
+  static R call(A... args) noexcept {
+    try {
+      return Entry(args...);
+    } catch (...) {
+      raise_current_exception(shown);
+      return raised<R>();
+    }
+  }
+  static constexpr auto entry = &call;
+};
+
+// An entry declared noexcept has nothing to translate.
+template <auto Entry, Shown shown, class R, class... A>
+struct Guard<Entry, shown, R (*)(A...) noexcept> {
+  static constexpr auto entry = Entry;
+};
+
+}  // namespace detail
+
+// `Entry` as Python calls it: a C++ exception leaving it becomes the Python
+// exception, and Python gets nullptr (or -1 from a slot returning a number).
+template <auto Entry, Shown shown = Shown::AsStatus>
+inline constexpr auto guarded = detail::Guard<Entry, shown>::entry;
+
+// A slot's function, guarded, in the form PyType_Slot holds it.
+template <auto Entry, Shown shown = Shown::AsStatus>
+void* slot() noexcept {
+  return reinterpret_cast<void*>(guarded<Entry, shown>);
+}
 
 }  // namespace tqmapper::python

@@ -152,9 +152,7 @@ PythonReaderClass load_python_reader(const std::string& path, const std::string&
   loaded.make = [shared]() -> Ref<ITQMapperReader> {
     PyRef instance(PyObject_CallNoArgs(shared->get()));
     if (!instance) throw failure_of_python_error();
-    ObjectRef reader;
-    if (!reader_ref_of(instance.get(), reader)) throw failure_of_python_error();
-    return ref_cast<ITQMapperReader>(reader);
+    return ref_cast<ITQMapperReader>(reader_ref_of(instance.get()));
   };
   return loaded;
 }

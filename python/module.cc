@@ -28,8 +28,10 @@ struct SentinelObject {
   const char* name;
 };
 
-PyObject* sentinel_repr(PyObject* o) { return PyUnicode_FromString(reinterpret_cast<SentinelObject*>(o)->name); }
-int sentinel_bool(PyObject*) { return 0; }
+PyObject* sentinel_repr(PyObject* o) noexcept {
+  return PyUnicode_FromString(reinterpret_cast<SentinelObject*>(o)->name);
+}
+int sentinel_bool(PyObject*) noexcept { return 0; }
 
 PyObject* new_sentinel(PyTypeObject* type, const char* name) {
   auto* sentinel = PyObject_New(SentinelObject, type);
@@ -41,23 +43,15 @@ PyObject* create(PyObject*, PyObject* arg) {
   Text name;
   if (!text_of(arg, name)) return nullptr;
   Py_CLEAR(state().pending_cause);
-  try {
-    return proxy_of(binding::create(name));
-  } catch (const Failure& failure) {
-    return raise_failure(failure);
-  } catch (const std::bad_alloc&) {
-    return raise_status(status::kOutOfMemory, -1);
-  }
+  return proxy_of(binding::create(name));
 }
 
-PyObject* live_objects(PyObject*, PyObject*) { return PyLong_FromLongLong(Object::live_objects()); }
+PyObject* live_objects(PyObject*, PyObject*) noexcept { return PyLong_FromLongLong(Object::live_objects()); }
 
 PyObject* wrap(PyObject*, PyObject* arg) {
   if (!is_python_reader(arg))
     return PyErr_Format(PyExc_TypeError, "wrap() takes a tqmapper.Reader, not %.200s", Py_TYPE(arg)->tp_name);
-  ObjectRef reader;
-  if (!reader_ref_of(arg, reader)) return nullptr;
-  return interface_proxy_of(reader);
+  return interface_proxy_of(reader_ref_of(arg));
 }
 
 PyObject* classes(PyObject*, PyObject*) {
@@ -83,7 +77,7 @@ Ref<ITQMapperReader> reader_of(PyObject* value) {
   if (Object* proxied = object_of_proxy(value)) {
     object = ObjectRef(proxied);
   } else if (is_python_reader(value)) {
-    if (!reader_ref_of(value, object)) return nullptr;
+    object = reader_ref_of(value);
   }
   auto* reader = dynamic_cast<ITQMapperReader*>(object.get());
   if (!reader && !PyErr_Occurred())
@@ -106,14 +100,8 @@ PyObject* outline(PyObject*, PyObject* args, PyObject* kwargs) {
   if (!reader) return nullptr;
   Py_CLEAR(state().pending_cause);
   CallFromPython from_python;
-  try {
-    const std::string text = python::outline(*reader, results_file, graphics_file);
-    return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace");
-  } catch (const Failure& failure) {
-    return raise_member_failure(failure);
-  } catch (const std::bad_alloc&) {
-    return raise_status(status::kOutOfMemory, -1);
-  }
+  const std::string text = python::outline(*reader, results_file, graphics_file);
+  return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace");
 }
 
 #ifdef TQMAPPER_PYTHON_DWSIM
@@ -123,22 +111,16 @@ PyObject* open_dwsim(PyObject*, PyObject* arg) {
   Text path;
   if (!text_of(arg, path)) return nullptr;
   Py_CLEAR(state().pending_cause);
-  try {
-    auto reader = make<dwsim::DwsimReader>();
-    if (reader->OpenResultsFile(path, Text()) != kTrue16 || reader->OpenGraphicsFile(path) != 1)
-      return raise_failure(Failure(static_cast<int32_t>(0x80004005u), reader->LastError()));  // E_FAIL
-    return interface_proxy_of(reader);
-  } catch (const Failure& failure) {
-    return raise_failure(failure);
-  } catch (const std::bad_alloc&) {
-    return raise_status(status::kOutOfMemory, -1);
-  }
+  auto reader = make<dwsim::DwsimReader>();
+  if (reader->OpenResultsFile(path, Text()) != kTrue16 || reader->OpenGraphicsFile(path) != 1)
+    throw Failure(static_cast<int32_t>(0x80004005u), reader->LastError());  // E_FAIL
+  return interface_proxy_of(reader);
 }
 #endif
 
 #ifdef TQMAPPER_FAULT_INJECTION
 // Test hook: the next n creations of library objects succeed, then all fail; a negative n resets.
-PyObject* fail_creations_after(PyObject*, PyObject* arg) {
+PyObject* fail_creations_after(PyObject*, PyObject* arg) noexcept {
   const long countdown = PyLong_AsLong(arg);
   if (countdown == -1 && PyErr_Occurred()) return nullptr;
   fault::fail_creations_after(static_cast<int>(countdown));
@@ -148,30 +130,30 @@ PyObject* fail_creations_after(PyObject*, PyObject* arg) {
 
 PyMethodDef module_methods[] = {
 #ifdef TQMAPPER_FAULT_INJECTION
-    {"_fail_creations_after", fail_creations_after, METH_O, "Test hook of the fault-injection build."},
+    {"_fail_creations_after", guarded<fail_creations_after>, METH_O, "Test hook of the fault-injection build."},
 #endif
-    {"create", create, METH_O,
+    {"create", guarded<create>, METH_O,
      "create(name) -> a new object of a creatable class, named by class name,\n"
      "by programmatic identifier (TQMapperUtils380.<name>) or by class identifier.\n"
      "The reader class and unknown names raise AutomationError (class not available)."},
-    {"live_objects", live_objects, METH_NOARGS, "The number of library objects alive now."},
-    {"wrap", wrap, METH_O,
+    {"live_objects", guarded<live_objects>, METH_NOARGS, "The number of library objects alive now."},
+    {"wrap", guarded<wrap>, METH_O,
      "wrap(reader) -> the reader's library object as a proxy: calls go through\n"
      "ITQMapperReader's member table, with its conversions, to the Python reader."},
-    {"classes", classes, METH_NOARGS,
+    {"classes", guarded<classes>, METH_NOARGS,
      "classes() -> the class registry: (name, class identifier, default interface\n"
      "identifier, creatable) for each of the sixteen classes."},
-    {"members", members, METH_O,
+    {"members", guarded<members>, METH_O,
      "members(obj_or_class_name) -> the member table's rows:\n"
      "(name, kind, dispid, ((param, type, by_ref, optional), ...), result)."},
 #ifdef TQMAPPER_PYTHON_DWSIM
-    {"open_dwsim", open_dwsim, METH_O,
+    {"open_dwsim", guarded<open_dwsim>, METH_O,
      "open_dwsim(path) -> the DWSIM reader over a saved flowsheet (.dwxmz, .dwxml),\n"
      "open for results and graphics, called late-bound as any reader:\n"
      "for s in reader.StreamIDs(): reader.StreamResults(s.ID). A file it cannot\n"
      "read raises AutomationError whose description names the file, the place and the fault."},
 #endif
-    {"outline", reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(outline)), METH_VARARGS | METH_KEYWORDS,
+    {"outline", reinterpret_cast<PyCFunction>(slot<outline, Shown::AsMemberFailure>()), METH_VARARGS | METH_KEYWORDS,
      "outline(reader, results_file='', graphics_file='') -> str: a consumer written in\n"
      "C++ walks the run through ITQMapperReader and describes what it found."},
     {nullptr, nullptr, 0, nullptr},
@@ -195,11 +177,7 @@ PyModuleDef module_definition = {
     nullptr,
 };
 
-}  // namespace
-}  // namespace tqmapper::python
-
-PyMODINIT_FUNC PyInit_tqmapper() {
-  using namespace tqmapper::python;
+PyObject* make_module() {
   ModuleState& s = state();
   if (s.proxy_base) {
     PyErr_SetString(PyExc_ImportError, "tqmapper can be loaded once per process");
@@ -208,8 +186,8 @@ PyMODINIT_FUNC PyInit_tqmapper() {
   PyRef module(PyModule_Create(&module_definition));
   if (!module) return nullptr;
   static PyType_Slot sentinel_slots[] = {
-      {Py_tp_repr, reinterpret_cast<void*>(sentinel_repr)},
-      {Py_nb_bool, reinterpret_cast<void*>(sentinel_bool)},
+      {Py_tp_repr, slot<sentinel_repr>()},
+      {Py_nb_bool, slot<sentinel_bool>()},
       {0, nullptr},
   };
   PyType_Spec sentinel_spec{"tqmapper.Marker", sizeof(SentinelObject), 0,
@@ -225,3 +203,8 @@ PyMODINIT_FUNC PyInit_tqmapper() {
     return nullptr;
   return module.release();
 }
+
+}  // namespace
+}  // namespace tqmapper::python
+
+PyMODINIT_FUNC PyInit_tqmapper() { return tqmapper::python::guarded<tqmapper::python::make_module>(); }

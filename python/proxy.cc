@@ -160,41 +160,37 @@ bool argument(PyObject* value, size_t position, Variant& out) {
 PyObject* invoke(ProxyObject* self, int32_t dispid, uint16_t kind, PyObject* args, PyObject* kwargs,
                  PyObject* new_value = nullptr) {
   Py_CLEAR(state().pending_cause);
-  try {
-    const Py_ssize_t count = args ? PyTuple_GET_SIZE(args) : 0;
-    VariantArray values(static_cast<size_t>(count));
-    for (Py_ssize_t i = 0; i < count; ++i)
-      if (!argument(PyTuple_GET_ITEM(args, i), static_cast<size_t>(i), values[static_cast<size_t>(i)])) return nullptr;
-    if (kwargs && PyDict_GET_SIZE(kwargs) > 0) {
-      const Member* member = self->table ? self->table->find(dispid, static_cast<CallKind>(kind)) : nullptr;
-      if (!member) return raise_status(status::kMemberNotFound, -1);
-      Py_ssize_t at = 0;
-      PyObject *key, *value;
-      while (PyDict_Next(kwargs, &at, &key, &value)) {
-        Text name;
-        if (!text_of(key, name)) return nullptr;
-        size_t index = 0;
-        while (index < member->params.size() && !equal_ignoring_case(text_from_utf8(member->params[index].name), name))
-          ++index;
-        if (index == member->params.size())
-          return PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument '%U'", member->name, key);
-        if (index < static_cast<size_t>(count))
-          return PyErr_Format(PyExc_TypeError, "%s() got multiple values for argument '%U'", member->name, key);
-        if (values.size() <= index) values.resize(index + 1, Variant::missing());
-        if (!argument(value, index, values[index])) return nullptr;
-      }
+  const Py_ssize_t count = args ? PyTuple_GET_SIZE(args) : 0;
+  VariantArray values(static_cast<size_t>(count));
+  for (Py_ssize_t i = 0; i < count; ++i)
+    if (!argument(PyTuple_GET_ITEM(args, i), static_cast<size_t>(i), values[static_cast<size_t>(i)])) return nullptr;
+  if (kwargs && PyDict_GET_SIZE(kwargs) > 0) {
+    const Member* member = self->table ? self->table->find(dispid, static_cast<CallKind>(kind)) : nullptr;
+    if (!member) return raise_status(status::kMemberNotFound, -1);
+    Py_ssize_t at = 0;
+    PyObject *key, *value;
+    while (PyDict_Next(kwargs, &at, &key, &value)) {
+      Text name;
+      if (!text_of(key, name)) return nullptr;
+      size_t index = 0;
+      while (index < member->params.size() && !equal_ignoring_case(text_from_utf8(member->params[index].name), name))
+        ++index;
+      if (index == member->params.size())
+        return PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument '%U'", member->name, key);
+      if (index < static_cast<size_t>(count))
+        return PyErr_Format(PyExc_TypeError, "%s() got multiple values for argument '%U'", member->name, key);
+      if (values.size() <= index) values.resize(index + 1, Variant::missing());
+      if (!argument(value, index, values[index])) return nullptr;
     }
-    if (new_value) {
-      values.emplace_back();
-      if (!argument(new_value, values.size() - 1, values.back())) return nullptr;
-    }
-    CallFromPython from_python;
-    const binding::CallResult result = binding::call(ObjectRef(self->object), dispid, kind, values);
-    if (!result.ok()) return raise_call_failure(result);
-    return from_variant(result.value);
-  } catch (const std::bad_alloc&) {
-    return raise_status(status::kOutOfMemory, -1);
   }
+  if (new_value) {
+    values.emplace_back();
+    if (!argument(new_value, values.size() - 1, values.back())) return nullptr;
+  }
+  CallFromPython from_python;
+  const binding::CallResult result = binding::call(ObjectRef(self->object), dispid, kind, values);
+  if (!result.ok()) return raise_call_failure(result);
+  return from_variant(result.value);
 }
 
 PyObject* new_bound_member(PyObject* owner, int32_t dispid) {
@@ -220,7 +216,7 @@ PyObject* new_iterator(Object* enumerator) {
 
 // ---- tqmapper.Object and the class types ----
 
-void proxy_dealloc(PyObject* o) {
+void proxy_dealloc(PyObject* o) noexcept {
   auto* self = reinterpret_cast<ProxyObject*>(o);
   state().proxies.erase(self->object);
   Object* object = std::exchange(self->object, nullptr);
@@ -314,7 +310,7 @@ PyObject* proxy_iter(PyObject* o) {
   return new_iterator(cursor);
 }
 
-int proxy_bool(PyObject*) { return 1; }  // an object is true, whatever its Count
+int proxy_bool(PyObject*) noexcept { return 1; }  // an object is true, whatever its Count
 
 PyObject* proxy_repr(PyObject* o) {
   return PyUnicode_FromFormat("<%s object at %p>", Py_TYPE(o)->tp_name, o);
@@ -340,11 +336,7 @@ PyObject* class_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
   for (const auto& [table, class_type] : state().class_types) {
     if (class_type != type) continue;
     Py_CLEAR(state().pending_cause);
-    try {
-      return proxy_of(binding::create(text_from_utf8(table->name)));
-    } catch (const Failure& failure) {
-      return raise_failure(failure);
-    }
+    return proxy_of(binding::create(text_from_utf8(table->name)));
   }
   return PyErr_Format(PyExc_TypeError, "cannot create '%s' instances", type->tp_name);
 }
@@ -355,9 +347,9 @@ PyObject* proxy_reduce(PyObject* o, PyObject*) {
 }
 
 PyMethodDef proxy_methods[] = {
-    {"__dir__", proxy_dir, METH_NOARGS, "The names of the members in the class's member table."},
-    {"__reduce__", proxy_reduce, METH_NOARGS, "Library objects are not copied or pickled."},
-    {"__reduce_ex__", proxy_reduce, METH_O, "Library objects are not copied or pickled."},
+    {"__dir__", guarded<proxy_dir>, METH_NOARGS, "The names of the members in the class's member table."},
+    {"__reduce__", guarded<proxy_reduce>, METH_NOARGS, "Library objects are not copied or pickled."},
+    {"__reduce_ex__", guarded<proxy_reduce>, METH_O, "Library objects are not copied or pickled."},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -365,7 +357,7 @@ PyMethodDef proxy_methods[] = {
 
 BoundMemberObject* as_bound(PyObject* o) { return reinterpret_cast<BoundMemberObject*>(o); }
 
-void bound_dealloc(PyObject* o) {
+void bound_dealloc(PyObject* o) noexcept {
   Py_DECREF(as_bound(o)->owner);
   PyTypeObject* type = Py_TYPE(o);
   PyObject_Free(o);
@@ -474,19 +466,19 @@ PyObject* bound_name(PyObject* o, void*) {
 }
 
 PyMethodDef bound_methods[] = {
-    {"__format__", bound_format, METH_O, "Formats the member's value."},
+    {"__format__", guarded<bound_format>, METH_O, "Formats the member's value."},
     {nullptr, nullptr, 0, nullptr},
 };
 
 PyGetSetDef bound_getset[] = {
-    {"__doc__", bound_doc, nullptr, nullptr, nullptr},
-    {"__name__", bound_name, nullptr, nullptr, nullptr},
+    {"__doc__", guarded<bound_doc>, nullptr, nullptr, nullptr},
+    {"__name__", guarded<bound_name>, nullptr, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
 // ---- iterators over enumerators ----
 
-void iterator_dealloc(PyObject* o) {
+void iterator_dealloc(PyObject* o) noexcept {
   Object* enumerator = std::exchange(reinterpret_cast<IteratorObject*>(o)->enumerator, nullptr);
   PyTypeObject* type = Py_TYPE(o);
   PyObject_Free(o);
@@ -504,11 +496,6 @@ PyObject* iterator_next(PyObject* o) {
   const VariantArray* fetched = result.value.if_array();
   if (!fetched || fetched->empty()) return nullptr;  // the end: StopIteration
   return from_variant(fetched->front());
-}
-
-template <class F>
-void* slot(F f) {
-  return reinterpret_cast<void*>(f);
 }
 
 PyTypeObject* new_type(const char* name, int basic_size, unsigned flags, PyType_Slot* slots, PyObject* base = nullptr) {
@@ -534,19 +521,14 @@ PyObject* interface_proxy_of(const ObjectRef& object) {
   if (table) {
     if (auto t = s.class_types.find(table); t != s.class_types.end()) type = t->second;
   }
-  PyObject* o = type->tp_alloc(type, 0);
+  PyRef o(type->tp_alloc(type, 0));
   if (!o) return nullptr;
-  auto* proxy = reinterpret_cast<ProxyObject*>(o);
+  auto* proxy = reinterpret_cast<ProxyObject*>(o.get());
   object->add_ref();
   proxy->object = object.get();
   proxy->table = table;
-  try {
-    s.proxies.emplace(object.get(), o);
-  } catch (const std::bad_alloc&) {
-    Py_DECREF(o);
-    return PyErr_NoMemory();
-  }
-  return o;
+  s.proxies.emplace(object.get(), o.get());  // if filing throws, dropping o erases nothing and releases object
+  return o.release();
 }
 
 PyObject* proxy_of(const ObjectRef& object) {
@@ -591,16 +573,16 @@ bool make_proxy_types(PyObject* module) {
   ModuleState& s = state();
   static PyType_Slot proxy_slots[] = {
       {Py_tp_doc, const_cast<char*>("The base of every proxy type: a library object reached by late-bound calls.")},
-      {Py_tp_dealloc, slot(proxy_dealloc)},
-      {Py_tp_getattro, slot(proxy_getattro)},
-      {Py_tp_setattro, slot(proxy_setattro)},
-      {Py_tp_call, slot(proxy_call)},
-      {Py_mp_subscript, slot(proxy_subscript)},
-      {Py_mp_ass_subscript, slot(proxy_ass_subscript)},
-      {Py_mp_length, slot(proxy_length)},
-      {Py_tp_iter, slot(proxy_iter)},
-      {Py_nb_bool, slot(proxy_bool)},
-      {Py_tp_repr, slot(proxy_repr)},
+      {Py_tp_dealloc, slot<proxy_dealloc>()},
+      {Py_tp_getattro, slot<proxy_getattro>()},
+      {Py_tp_setattro, slot<proxy_setattro>()},
+      {Py_tp_call, slot<proxy_call>()},
+      {Py_mp_subscript, slot<proxy_subscript>()},
+      {Py_mp_ass_subscript, slot<proxy_ass_subscript>()},
+      {Py_mp_length, slot<proxy_length>()},
+      {Py_tp_iter, slot<proxy_iter>()},
+      {Py_nb_bool, slot<proxy_bool>()},
+      {Py_tp_repr, slot<proxy_repr>()},
       {Py_tp_methods, proxy_methods},
       {0, nullptr},
   };
@@ -618,7 +600,7 @@ bool make_proxy_types(PyObject* module) {
     const std::string& doc = texts.emplace_back(class_doc(*table));
     PyType_Slot slots[] = {
         {Py_tp_doc, const_cast<char*>(doc.c_str())},
-        {Py_tp_new, slot(class_new)},
+        {Py_tp_new, slot<class_new>()},
         {0, nullptr},
     };
     PyTypeObject* type = new_type(name.c_str(), 0, Py_TPFLAGS_DEFAULT, slots, reinterpret_cast<PyObject*>(s.proxy_base));
@@ -627,48 +609,48 @@ bool make_proxy_types(PyObject* module) {
   }
 
   static PyType_Slot bound_slots[] = {
-      {Py_tp_dealloc, slot(bound_dealloc)},
-      {Py_tp_call, slot(bound_call)},
-      {Py_tp_repr, slot(bound_repr)},
-      {Py_tp_str, slot(bound_unary<PyObject_Str>)},
-      {Py_tp_getattro, slot(bound_getattro)},
-      {Py_tp_richcompare, slot(bound_richcompare)},
-      {Py_tp_hash, slot(bound_hash)},
-      {Py_tp_iter, slot(bound_unary<PyObject_GetIter>)},
+      {Py_tp_dealloc, slot<bound_dealloc>()},
+      {Py_tp_call, slot<bound_call>()},
+      {Py_tp_repr, slot<bound_repr>()},
+      {Py_tp_str, slot<bound_unary<PyObject_Str>>()},
+      {Py_tp_getattro, slot<bound_getattro>()},
+      {Py_tp_richcompare, slot<bound_richcompare>()},
+      {Py_tp_hash, slot<bound_hash>()},
+      {Py_tp_iter, slot<bound_unary<PyObject_GetIter>>()},
       {Py_tp_methods, bound_methods},
       {Py_tp_getset, bound_getset},
-      {Py_mp_length, slot(bound_length)},
-      {Py_mp_subscript, slot(bound_binary<PyObject_GetItem>)},
-      {Py_sq_contains, slot(bound_contains)},
-      {Py_nb_bool, slot(bound_bool)},
-      {Py_nb_add, slot(bound_binary<PyNumber_Add>)},
-      {Py_nb_subtract, slot(bound_binary<PyNumber_Subtract>)},
-      {Py_nb_multiply, slot(bound_binary<PyNumber_Multiply>)},
-      {Py_nb_true_divide, slot(bound_binary<PyNumber_TrueDivide>)},
-      {Py_nb_floor_divide, slot(bound_binary<PyNumber_FloorDivide>)},
-      {Py_nb_remainder, slot(bound_binary<PyNumber_Remainder>)},
-      {Py_nb_divmod, slot(bound_binary<PyNumber_Divmod>)},
-      {Py_nb_power, slot(bound_power)},
-      {Py_nb_lshift, slot(bound_binary<PyNumber_Lshift>)},
-      {Py_nb_rshift, slot(bound_binary<PyNumber_Rshift>)},
-      {Py_nb_and, slot(bound_binary<PyNumber_And>)},
-      {Py_nb_or, slot(bound_binary<PyNumber_Or>)},
-      {Py_nb_xor, slot(bound_binary<PyNumber_Xor>)},
-      {Py_nb_negative, slot(bound_unary<PyNumber_Negative>)},
-      {Py_nb_positive, slot(bound_unary<PyNumber_Positive>)},
-      {Py_nb_absolute, slot(bound_unary<PyNumber_Absolute>)},
-      {Py_nb_invert, slot(bound_unary<PyNumber_Invert>)},
-      {Py_nb_int, slot(bound_unary<PyNumber_Long>)},
-      {Py_nb_float, slot(bound_unary<PyNumber_Float>)},
-      {Py_nb_index, slot(bound_unary<PyNumber_Index>)},
+      {Py_mp_length, slot<bound_length>()},
+      {Py_mp_subscript, slot<bound_binary<PyObject_GetItem>>()},
+      {Py_sq_contains, slot<bound_contains>()},
+      {Py_nb_bool, slot<bound_bool>()},
+      {Py_nb_add, slot<bound_binary<PyNumber_Add>>()},
+      {Py_nb_subtract, slot<bound_binary<PyNumber_Subtract>>()},
+      {Py_nb_multiply, slot<bound_binary<PyNumber_Multiply>>()},
+      {Py_nb_true_divide, slot<bound_binary<PyNumber_TrueDivide>>()},
+      {Py_nb_floor_divide, slot<bound_binary<PyNumber_FloorDivide>>()},
+      {Py_nb_remainder, slot<bound_binary<PyNumber_Remainder>>()},
+      {Py_nb_divmod, slot<bound_binary<PyNumber_Divmod>>()},
+      {Py_nb_power, slot<bound_power>()},
+      {Py_nb_lshift, slot<bound_binary<PyNumber_Lshift>>()},
+      {Py_nb_rshift, slot<bound_binary<PyNumber_Rshift>>()},
+      {Py_nb_and, slot<bound_binary<PyNumber_And>>()},
+      {Py_nb_or, slot<bound_binary<PyNumber_Or>>()},
+      {Py_nb_xor, slot<bound_binary<PyNumber_Xor>>()},
+      {Py_nb_negative, slot<bound_unary<PyNumber_Negative>>()},
+      {Py_nb_positive, slot<bound_unary<PyNumber_Positive>>()},
+      {Py_nb_absolute, slot<bound_unary<PyNumber_Absolute>>()},
+      {Py_nb_invert, slot<bound_unary<PyNumber_Invert>>()},
+      {Py_nb_int, slot<bound_unary<PyNumber_Long>>()},
+      {Py_nb_float, slot<bound_unary<PyNumber_Float>>()},
+      {Py_nb_index, slot<bound_unary<PyNumber_Index>>()},
       {0, nullptr},
   };
   s.bound_member_type = new_type("tqmapper.BoundMember", sizeof(BoundMemberObject),
                                  Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION, bound_slots);
   static PyType_Slot iterator_slots[] = {
-      {Py_tp_dealloc, slot(iterator_dealloc)},
-      {Py_tp_iter, slot(PyObject_SelfIter)},
-      {Py_tp_iternext, slot(iterator_next)},
+      {Py_tp_dealloc, slot<iterator_dealloc>()},
+      {Py_tp_iter, reinterpret_cast<void*>(PyObject_SelfIter)},
+      {Py_tp_iternext, slot<iterator_next>()},
       {0, nullptr},
   };
   s.iterator_type = new_type("tqmapper.EnumeratorIterator", sizeof(IteratorObject),

@@ -108,20 +108,9 @@ bool is_python_reader(PyObject* value) {
   return is > 0;
 }
 
-bool reader_ref_of(PyObject* reader, ObjectRef& out) {
-  if (auto found = readers().find(reader); found != readers().end()) {
-    out = ObjectRef(found->second);
-    return true;
-  }
-  try {
-    out = make<PythonReader>(reader);
-    return true;
-  } catch (const Failure& failure) {
-    raise_failure(failure);
-  } catch (const std::bad_alloc&) {
-    PyErr_NoMemory();
-  }
-  return false;
+ObjectRef reader_ref_of(PyObject* reader) {
+  if (auto found = readers().find(reader); found != readers().end()) return ObjectRef(found->second);
+  return make<PythonReader>(reader);
 }
 
 bool make_reader_base(PyObject* module) {

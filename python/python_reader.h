@@ -56,8 +56,8 @@ class PythonReader final : public ITQMapperReader {
 
 // Whether `value` is an instance of tqmapper.Reader.
 bool is_python_reader(PyObject* value);
-// The library object of a Python reader; false with a Python exception set.
-bool reader_ref_of(PyObject* reader, ObjectRef& out);
+// The library object of a Python reader. Throws when it cannot be made.
+ObjectRef reader_ref_of(PyObject* reader);
 
 // Makes tqmapper.Reader, documented from the reader's member table.
 bool make_reader_base(PyObject* module);

@@ -94,9 +94,7 @@ int32_t to_variant(PyObject* value, Variant& out) {
     if (!evaluated) return kPythonError;
     return to_variant(evaluated.get(), out);
   } else if (is_python_reader(value)) {
-    ObjectRef reader;
-    if (!reader_ref_of(value, reader)) return kPythonError;
-    out = Variant(std::move(reader));
+    out = Variant(reader_ref_of(value));
   } else if (PyTuple_Check(value) || PyList_Check(value)) {
     PyRef items(PySequence_Fast(value, ""));
     if (!items) return kPythonError;

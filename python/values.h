@@ -14,7 +14,8 @@ namespace tqmapper::python {
 constexpr int32_t kPythonError = 1;
 
 // status::kOk, or the dispatcher's status for a value with no Variant form
-// (status::kTypeMismatch, status::kOverflow), or kPythonError.
+// (status::kTypeMismatch, status::kOverflow), or kPythonError. Throws the
+// library's failure (no memory for a Python reader's object, say).
 int32_t to_variant(PyObject* value, Variant& out);
 
 // A new reference, or nullptr with a Python exception set. A none object
