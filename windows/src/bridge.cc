@@ -193,12 +193,10 @@ HRESULT report(const Failure& failure, REFIID iid, TextView source) noexcept {
 
 void raise_status(HRESULT status) {
   Text message;
-  IErrorInfo* error = nullptr;
-  if (GetErrorInfo(0, &error) == S_OK && error) {
-    BSTR description = nullptr;
-    if (SUCCEEDED(error->GetDescription(&description))) message = text_of(description);
-    SysFreeString(description);
-    error->Release();
+  ComRef<IErrorInfo> error;
+  if (GetErrorInfo(0, error.put()) == S_OK && error.get()) {
+    BstrValue description;
+    if (SUCCEEDED(error->GetDescription(description.put()))) message = text_of(description.get());
   }
   const auto code = static_cast<uint32_t>(status);
   if (message.empty() && (code & 0xFFFF0000u) == 0x800A0000u)

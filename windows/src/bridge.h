@@ -4,18 +4,12 @@
 // through Object::peer()), and failures <-> statuses with error information.
 // C++ exceptions stop here: every entry from the platform runs under guarded().
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#include <ole2.h>
-#include <oleauto.h>
-
 #include <new>
 
 #include "core/failure.h"
 #include "core/object.h"
 #include "core/variant.h"
+#include "owners.h"    // ComRef, BstrValue, VariantValue; the platform's headers
 #include "tqmapper.h"  // widl -h of the library's IDL
 
 namespace tqmapper::server {
@@ -69,33 +63,5 @@ HRESULT guarded(REFIID iid, TextView source, Body&& body) noexcept {
     return E_UNEXPECTED;
   }
 }
-
-// A COM reference that releases itself.
-template <class I>
-class ComRef {
- public:
-  ComRef() = default;
-  explicit ComRef(I* owned) noexcept : p_(owned) {}
-  ComRef(const ComRef&) = delete;
-  ComRef& operator=(const ComRef&) = delete;
-  ~ComRef() {
-    if (p_) p_->Release();
-  }
-  I* get() const noexcept { return p_; }
-  I* operator->() const noexcept { return p_; }
-  I** put() noexcept { return &p_; }
-  I* detach() noexcept { return std::exchange(p_, nullptr); }
-
- private:
-  I* p_ = nullptr;
-};
-
-// A VARIANT that clears itself.
-struct VariantValue : VARIANT {
-  VariantValue() noexcept { VariantInit(this); }
-  VariantValue(const VariantValue&) = delete;
-  VariantValue& operator=(const VariantValue&) = delete;
-  ~VariantValue() { VariantClear(this); }
-};
 
 }  // namespace tqmapper::server
