@@ -75,7 +75,6 @@ class SimulationReader {
   }
 
  private:
-  // ---- compounds ----
   void read_compounds(pugi::xml_node section) {
     for (auto node : section.children("Compound")) {
       Compound compound;
@@ -94,7 +93,7 @@ class SimulationReader {
     }
   }
 
-  // ---- first pass over graphics: names and connector counts ----
+  // The first pass over the graphics: each object's name and how many connectors it has.
   void index_graphics(pugi::xml_node section) {
     for (auto node : section.children("GraphicObject")) {
       const std::string name = doc_.text_of_child(node, "Name");
@@ -111,7 +110,6 @@ class SimulationReader {
     return count;
   }
 
-  // ---- simulation objects ----
   void read_objects(pugi::xml_node section) {
     struct Pending {
       pugi::xml_node node;
@@ -276,7 +274,6 @@ class SimulationReader {
     return block;
   }
 
-  // ---- drawings ----
   void read_drawings(pugi::xml_node section) {
     for (auto node : section.children("GraphicObject")) result_.drawings.push_back(read_drawing(node));
   }
@@ -360,7 +357,7 @@ class SimulationReader {
     if (const std::string type = doc_.attribute(node, "ConnType"); !type.empty()) connector.energy = type == "ConEn";
   }
 
-  // ---- ports: a block's attached connectors, seen from the block ----
+  // A block's ports: its attached connectors, seen from the block.
   void attach_ports() {
     for (auto& block : result_.unit_operations) {
       const Drawing* drawing = find_in(result_.drawings, block.id);

@@ -21,7 +21,7 @@ namespace {
 
 using namespace tqmapper;
 
-// ---- The reader's side ----
+// The reader's side.
 
 class DemoReader final : public ITQMapperReader {
  public:
@@ -181,7 +181,7 @@ class DemoReader final : public ITQMapperReader {
   OnSheet<MapperStreamGraphic> stream_graphics_;
 };
 
-// ---- The consumer's side: ITQMapperReader and the library's classes, nothing else ----
+// The consumer's side: it knows ITQMapperReader and the library's classes, nothing else.
 
 std::string s(const Text& t) { return utf8_from_text(t); }
 

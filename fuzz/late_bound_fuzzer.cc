@@ -62,8 +62,6 @@ std::string hex(int64_t v) {
   return buffer;
 }
 
-// ---- Client objects -------------------------------------------------------
-
 bool client_code_off = false;
 int64_t client_calls = 0;  // late-bound calls client objects made while being released
 
@@ -113,7 +111,7 @@ class FuzzClient final : public Object {
 // A reader of the client's: the reader class cannot be created, only derived from.
 class FuzzReader final : public ITQMapperReader {};
 
-// ---- Values ---------------------------------------------------------------
+// Comparing values, as the checks need it.
 
 bool same(const Variant& a, const Variant& b) {
   const Variant& x = a.deref();
@@ -156,7 +154,7 @@ T* as(const ObjectRef& o) {
   return o ? dynamic_cast<T*>(o.get()) : nullptr;
 }
 
-// ---- The state of one program --------------------------------------------
+// The state of one program.
 
 struct Fault {
   bool pending = false;
@@ -250,7 +248,7 @@ void unpark_unheld(Run& run) {
   // Released here, outside the loop: client code may run.
 }
 
-// ---- Late-bound helpers for the checks -------------------------------------
+// The checks make their own calls late-bound, as a client would.
 
 CallResult call_named(const ObjectRef& o, const char16_t* name, uint16_t kind, VariantArray args = {}) {
   return binding::call(o, name, kind, args);
@@ -289,7 +287,7 @@ int32_t late_bound_count(const ObjectRef& o) {
   return n;
 }
 
-// ---- Snapshots: what a failing call must leave as it was ------------------
+// Snapshots: what a failing call must leave as it was.
 
 void snapshot_into(const ObjectRef& o, std::vector<Variant>& out, int depth);
 
@@ -341,8 +339,6 @@ std::vector<Variant> snapshot(const ObjectRef& o) {
   return out;
 }
 
-// ---- Key look-ups: what each key the program used finds --------------------
-
 // For a collection: the element filed under each key (Empty when none); for a
 // library container: what Item gives for the key; for a dictionary: the item.
 std::vector<Variant> lookups(const Run& run, const ObjectRef& o) {
@@ -376,7 +372,7 @@ bool found_something(const Variant& v) {
   return true;
 }
 
-// ---- Invariants of each live object ---------------------------------------
+// The invariants every live object keeps after each step.
 
 // Reads a stored value through and through: what a container keeps must stay
 // readable after the call that stored it (no reference into a caller's variables).
@@ -548,8 +544,6 @@ void check_all(const Run& run) {
   }
 }
 
-// ---- Members' own rules ---------------------------------------------------
-
 // Members that trap every failure of their own: they never report one.
 bool traps_everything(const char* class_name, const Member& m) {
   static const std::pair<std::string_view, std::string_view> trapped[] = {
@@ -608,7 +602,7 @@ void check_result_type(const Member& m, const Variant& value) {
   }
 }
 
-// ---- Decoding values ------------------------------------------------------
+// Values decoded from the fuzzer's bytes.
 
 template <class T>
 const T& pick(const std::vector<T>& pool, uint8_t i) {
@@ -685,7 +679,7 @@ Text case_changed(Text name, uint8_t form, uint8_t mask) {
   return name;
 }
 
-// ---- Steps ------------------------------------------------------------------
+// The steps a program is made of, each decoded from the input.
 
 void create_step(Reader& in, Run& run) {
   const auto& entries = binding::classes();

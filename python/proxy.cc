@@ -214,7 +214,7 @@ PyObject* new_iterator(Object* enumerator) {
   return reinterpret_cast<PyObject*>(iterator);
 }
 
-// ---- tqmapper.Object and the class types ----
+// tqmapper.Object, the base of every class type: its slots make the late-bound calls.
 
 void proxy_dealloc(PyObject* o) noexcept {
   auto* self = reinterpret_cast<ProxyObject*>(o);
@@ -353,7 +353,7 @@ PyMethodDef proxy_methods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-// ---- bound members ----
+// A bound member: obj.Method, called later or used as its value.
 
 BoundMemberObject* as_bound(PyObject* o) { return reinterpret_cast<BoundMemberObject*>(o); }
 
@@ -476,7 +476,7 @@ PyGetSetDef bound_getset[] = {
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
-// ---- iterators over enumerators ----
+// The Python iterator over a library enumerator.
 
 void iterator_dealloc(PyObject* o) noexcept {
   Object* enumerator = std::exchange(reinterpret_cast<IteratorObject*>(o)->enumerator, nullptr);

@@ -414,7 +414,7 @@ TEST(SharedCases, AreThereWhenExpected) {
     EXPECT_TRUE(std::ifstream(dwsim_test::case_path(name)).good()) << name;
 }
 
-// ---- the program on inputs that are not good runs ----
+// The program on inputs that are not good runs.
 
 struct Outcome {
   int status;

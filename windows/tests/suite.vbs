@@ -14,7 +14,7 @@ End Sub
 Const P = "TQMapperUtils380."
 Dim en, ed, x, i, acc, n, v
 
-' --- every creatable class, and the one that is not -----------------------------------
+' Every creatable class, and the one that is not.
 Dim names : names = Array("MapperResult", "MapperComponent", "MapperComponents", "MapperStream", "MapperStreams", _
     "MapperBlocks", "MapperBlock", "MapperPort", "MapperConnectivity", "MapperBlockGraphic", "MapperStreamGraphic", _
     "MapperPoint", "MapperFlowsheets", "MapperSheetConnection", "MapperSheetConnections")
@@ -30,7 +30,7 @@ en = Err.Number : Err.Clear
 On Error GoTo 0
 Check "ITQMapperReader cannot be created", en = 429, en
 
-' --- the typical road: streams and their results ---------------------------------------
+' The typical road: streams and their results.
 Dim streams, feed, r, r2, res
 Set streams = CreateObject(P & "MapperStreams")
 Set feed = streams.Add("FEED")
@@ -89,7 +89,7 @@ On Error GoTo 0
 Check "Delete of a key not filed: 5 and its text", en = 5 And ed = "Invalid procedure call or argument", en & " " & ed
 Check "MapperStreams.Item of a key not filed is Nothing (trapped)", streams.Item("NOPE") Is Nothing, ""
 
-' --- components ------------------------------------------------------------------------
+' Components.
 Dim comps, comp
 Set comps = CreateObject(P & "MapperComponents")
 Set comp = comps.Add("H2O", "water")
@@ -106,7 +106,7 @@ For Each x In comps
 Next
 Check "For Each over the components", acc = 1, acc
 
-' --- blocks and the error tally ---------------------------------------------------------
+' Blocks and the error tally.
 Dim blocks, b, dn, errs
 Set blocks = CreateObject(P & "MapperBlocks")
 dn = "Flash drum"
@@ -146,7 +146,7 @@ For Each x In blocks
 Next
 Check "For Each over the blocks", acc = 1, acc
 
-' --- flowsheets and sheet connections ----------------------------------------------------
+' Flowsheets and sheet connections.
 Dim sheets, links, link
 Set sheets = CreateObject(P & "MapperFlowsheets")
 sheets.Add "MAIN"
@@ -166,7 +166,7 @@ For Each x In links
 Next
 Check "For Each over the sheet connections", acc = 1 And sheets.Count = 2, acc
 
-' --- connectivity and ports ---------------------------------------------------------------
+' Connectivity and ports.
 Dim ports, port, f
 Set ports = CreateObject(P & "MapperConnectivity")
 ports.BlockName = "B1"
@@ -191,7 +191,7 @@ n = 2
 ports.Delete n
 Check "Delete with a variable for nIndex", ports.Count = 1 And n = 2, ports.Count
 
-' --- drawing geometry -----------------------------------------------------------------------
+' Drawing geometry.
 Dim g, line, pt
 Set g = CreateObject(P & "MapperBlockGraphic")
 Check "MapperBlockGraphic.ScaleFactor starts at 1", g.ScaleFactor = 1 And g.X = 0 And g.Rotate = 0, g.ScaleFactor
@@ -208,7 +208,7 @@ Check "MapperStreamGraphic: Add, Item and For Each over the points", line.Item(2
 line.Delete 1
 Check "MapperStreamGraphic.Delete", line.Count = 1 And line.Item(1) Is pt, line.Count
 
-' --- error numbers of the dispatcher -----------------------------------------------------------
+' Error numbers of the dispatcher.
 On Error Resume Next
 x = feed.NoSuchMember
 en = Err.Number : Err.Clear
