@@ -113,6 +113,11 @@ TEST_F(DispatchTest, TypicalRoadLateBound) {
   VariantArray key{Variant(u"E")};
   EXPECT_EQ(to_int32(call(errors, kDispidValue, kPropertyGet, key).value), 2);
   EXPECT_EQ(to_int32(get(errors, "Count")), 1);
+  // Item's write by reference, which the runtime publishes beside the write by value.
+  ObjectRef point = create(u"MapperPoint");
+  VariantArray pair{Variant(u"P"), Variant(point)};
+  ASSERT_TRUE(call(errors, kDispidValue, kPropertyPutRef, pair).ok());
+  EXPECT_EQ(to_object(get(errors, "Item", {Variant(u"P")})), point);
 }
 
 TEST_F(DispatchTest, DispatchFailuresCarryThePlatformsStatus) {

@@ -19,6 +19,14 @@ enum CallKind : uint16_t {
   kMethod = 1,
   kPropertyGet = 2,
   kPropertyPut = 4,
+  kPropertyPutRef = 8,  // a write by reference: only the platform's dictionary declares one
+};
+
+// Flags of a member, numbered as the platform's function flags. The library's
+// own members have none; the platform's declarations carry them.
+enum MemberFlag : uint16_t {
+  kRestricted = 0x1,
+  kHidden = 0x40,
 };
 
 constexpr int32_t kDispidNewEnum = -4;
@@ -47,6 +55,9 @@ struct Param {
   Type type;
   bool by_ref;
   bool optional;
+  // The platform's IDL spelling of the type where its declaration differs
+  // from `type`'s: a Variant passed as [in] VARIANT*, an enumeration.
+  const char* declared = nullptr;
 };
 
 // The arguments of a call, of the declared parameter types: the caller's own
@@ -92,6 +103,12 @@ struct Member {
   Type result;
   const char* result_class;  // for Type::Class
   Entry entry;
+  // Where a platform's declaration of the member differs, for the IDL: the
+  // out-parameter's name (else the member's), the result type's spelling
+  // (else `result`'s), the member's flags.
+  const char* result_name = nullptr;
+  const char* result_declared = nullptr;
+  uint16_t flags = 0;
 };
 
 struct ClassTable {

@@ -7,6 +7,15 @@
 #include "core/enumerator.h"
 
 namespace tqmapper::binding {
+namespace {
+
+// The row with its out-parameter named as the platform names it.
+Row returning(const char* result_name, Row row) {
+  row.slots.back().result_name = result_name;
+  return row;
+}
+
+}  // namespace
 
 const ClassTable& collection_table() {
   using C = Collection;
@@ -35,36 +44,44 @@ const ClassTable& collection_table() {
   return table;
 }
 
+// The dictionary as the scripting runtime publishes it, in its vtable order:
+// the runtime passes every Variant as [in] VARIANT*, declares CompareMode with
+// an enumeration of its own and names the out-parameters.
 const ClassTable& dictionary_table() {
   using C = Dictionary;
+  const auto key = [](const char* name) { return Param{name, Type::Variant, false, false, "VARIANT*"}; };
+  const Entry store_item = [](Object& o, const Args& a) {
+    as<C>(o).Item(a.variant(0), a.variant(1));
+    return Variant();
+  };
   static const ClassTable table = platform_class(
       "Dictionary",
       {
-          {kDispidValue, Row{{Member{"Item", kPropertyGet, 0, {in("Key", Type::Variant)}, Type::Variant, nullptr,
-                                     [](Object& o, const Args& a) { return as<C>(o).Item(a.variant(0)); }},
-                              Member{"Item", kPropertyPut, 0, {in("Key", Type::Variant), in("pRetItem", Type::Variant)},
-                                     Type::Void, nullptr,
-                                     [](Object& o, const Args& a) {
-                                       as<C>(o).Item(a.variant(0), a.variant(1));
-                                       return Variant();
-                                     }}}}},
-          {1, method("Add", {in("Key", Type::Variant), in("Item", Type::Variant)}, Type::Void,
+          {kDispidValue,
+           Row{{Member{"Item", kPropertyPutRef, 0, {key("Key"), key("pRetItem")}, Type::Void, nullptr, store_item},
+                Member{"Item", kPropertyPut, 0, {key("Key"), key("pRetItem")}, Type::Void, nullptr, store_item},
+                Member{"Item", kPropertyGet, 0, {key("Key")}, Type::Variant, nullptr,
+                       [](Object& o, const Args& a) { return as<C>(o).Item(a.variant(0)); }, "pRetItem"}}}},
+          {1, method("Add", {key("Key"), key("Item")}, Type::Void,
                      [](Object& o, const Args& a) {
                        as<C>(o).Add(a.variant(0), a.variant(1));
                        return Variant();
                      })},
-          {2, read_only("Count", Type::Int32, [](Object& o, const Args&) { return Variant(as<C>(o).Count()); })},
-          {3, method("Exists", {in("Key", Type::Variant)}, Type::Bool16,
-                     [](Object& o, const Args& a) { return Variant(as<C>(o).Exists(a.variant(0))); })},
-          {4, method("Items", {}, Type::Variant, [](Object& o, const Args&) { return as<C>(o).Items(); })},
-          {5, Row{{Member{"Key", kPropertyPut, 0, {in("Key", Type::Variant), in("rhs", Type::Variant)}, Type::Void,
-                          nullptr,
+          {2, returning("pCount", read_only("Count", Type::Int32,
+                                            [](Object& o, const Args&) { return Variant(as<C>(o).Count()); }))},
+          {3, returning("pExists", method("Exists", {key("Key")}, Type::Bool16, [](Object& o, const Args& a) {
+                          return Variant(as<C>(o).Exists(a.variant(0)));
+                        }))},
+          {4, returning("pItemsArray",
+                        method("Items", {}, Type::Variant, [](Object& o, const Args&) { return as<C>(o).Items(); }))},
+          {5, Row{{Member{"Key", kPropertyPut, 0, {key("Key"), key("rhs")}, Type::Void, nullptr,
                           [](Object& o, const Args& a) {
                             as<C>(o).Key(a.variant(0), a.variant(1));
                             return Variant();
                           }}}}},
-          {6, method("Keys", {}, Type::Variant, [](Object& o, const Args&) { return as<C>(o).Keys(); })},
-          {7, method("Remove", {in("Key", Type::Variant)}, Type::Void,
+          {6, returning("pKeysArray",
+                        method("Keys", {}, Type::Variant, [](Object& o, const Args&) { return as<C>(o).Keys(); }))},
+          {7, method("Remove", {key("Key")}, Type::Void,
                      [](Object& o, const Args& a) {
                        as<C>(o).Remove(a.variant(0));
                        return Variant();
@@ -74,17 +91,21 @@ const ClassTable& dictionary_table() {
                        as<C>(o).RemoveAll();
                        return Variant();
                      })},
-          {9, property(
-                  "CompareMode", Type::Int32, "pcomp",
-                  [](Object& o, const Args&) { return Variant(as<C>(o).CompareMode()); },
-                  [](Object& o, const Args& a) {
-                    as<C>(o).CompareMode(a.int32(0));
-                    return Variant();
-                  })},
-          {kDispidNewEnum,
-           method("_NewEnum", {}, Type::Enumerator, [](Object& o, const Args&) { return Variant(as<C>(o).NewEnum()); })},
-          {10, Row{{Member{"HashVal", kPropertyGet, 0, {in("Key", Type::Variant)}, Type::Variant, nullptr,
-                           [](Object& o, const Args& a) { return Variant(as<C>(o).HashVal(a.variant(0))); }}}}},
+          {9, Row{{Member{"CompareMode", kPropertyPut, 0, {Param{"pcomp", Type::Int32, false, false, "CompareMethod"}},
+                          Type::Void, nullptr,
+                          [](Object& o, const Args& a) {
+                            as<C>(o).CompareMode(a.int32(0));
+                            return Variant();
+                          }},
+                   Member{"CompareMode", kPropertyGet, 0, {}, Type::Int32, nullptr,
+                          [](Object& o, const Args&) { return Variant(as<C>(o).CompareMode()); }, "pcomp",
+                          "CompareMethod"}}}},
+          {kDispidNewEnum, Row{{Member{"_NewEnum", kMethod, 0, {}, Type::Enumerator, nullptr,
+                                       [](Object& o, const Args&) { return Variant(as<C>(o).NewEnum()); }, "ppunk",
+                                       "IUnknown*", kRestricted}}}},
+          {10, Row{{Member{"HashVal", kPropertyGet, 0, {key("Key")}, Type::Variant, nullptr,
+                           [](Object& o, const Args& a) { return Variant(as<C>(o).HashVal(a.variant(0))); }, nullptr,
+                           nullptr, kHidden}}}},
       });
   return table;
 }

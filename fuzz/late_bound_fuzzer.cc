@@ -901,7 +901,8 @@ void call_step(Reader& in, Run& run, bool by_name, int repeats = 1, Walk walk = 
       const std::vector<Variant> found_after = lookups(run, target);
       const std::string_view n = called->name;
       const bool removes = n == "Remove" || n == "Delete" || n == "RemoveAll" || n == "Key";
-      const bool rewrites = n == "Item" && called->kind == binding::kPropertyPut;
+      const bool rewrites =
+          n == "Item" && (called->kind == binding::kPropertyPut || called->kind == binding::kPropertyPutRef);
       if (found_after.size() == found_before.size() && !rewrites) {
         for (size_t i = 0; i < found_before.size(); ++i) {
           if (!found_something(found_before[i])) continue;

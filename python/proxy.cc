@@ -106,25 +106,25 @@ std::string describe_members(const ClassTable& table) {
     bool seen = false;
     for (size_t j = 0; j < i; ++j) seen = seen || table.members[j].dispid == m.dispid;
     if (seen) continue;
-    bool reads = false, writes = false;
-    const Member* put = nullptr;
+    const Member *read = nullptr, *put = nullptr;
     for (const Member& other : table.members) {
       if (other.dispid != m.dispid) continue;
-      reads = reads || other.kind == binding::kPropertyGet;
-      writes = writes || other.kind == binding::kPropertyPut;
+      if (other.kind == binding::kPropertyGet) read = &other;
       if (other.kind == binding::kPropertyPut) put = &other;
     }
     std::string kind;
     if (m.kind == binding::kMethod) {
       kind = "method";
     } else {
-      kind = reads && writes ? "property, read-write" : reads ? "property, read-only" : "property, write-only";
+      kind = read && put ? "property, read-write" : read ? "property, read-only" : "property, write-only";
     }
+    // A property is shown by its read, wherever its write stands in slot order.
+    const Member& shown = read ? *read : m;
     std::string line = "  ";
-    if (m.kind == binding::kMethod || !m.params.empty()) {
-      line += signature(m);  // a method, or a property with parameters (its read, else its write)
-    } else if (reads) {
-      line += std::string(m.name) + ": " + type_name(m.result, m.result_class);
+    if (shown.kind == binding::kMethod || !shown.params.empty()) {
+      line += signature(shown);  // a method, or a property with parameters
+    } else if (read) {
+      line += std::string(m.name) + ": " + type_name(read->result, read->result_class);
     } else {
       line += std::string(m.name) + ": " + type_name(put->params.back().type);
     }
@@ -562,6 +562,7 @@ PyObject* member_rows(const binding::ClassTable& table) {
       if (!param) return nullptr;
       PyTuple_SET_ITEM(params.get(), static_cast<Py_ssize_t>(i), param);
     }
+    // A write by reference is a "put" too: Python assigns one way.
     const char* kind = m.kind == binding::kMethod ? "method" : m.kind == binding::kPropertyGet ? "get" : "put";
     PyRef row(Py_BuildValue("(ssiOs)", m.name, kind, m.dispid, params.get(), type_name(m.result, m.result_class)));
     if (!row || PyList_Append(rows.get(), row.get()) < 0) return nullptr;

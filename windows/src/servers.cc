@@ -1,5 +1,7 @@
 #include "servers.h"
 
+#include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "binding/dispatch.h"
@@ -62,6 +64,15 @@ struct TypeInfoCache {
     ReleaseSRWLockExclusive(&lock);
   }
 } type_infos;
+
+// The library's name, as error information names the source of a failure of
+// the platform objects it hands out; nullptr without memory, as SysAllocString.
+BSTR library_name() noexcept {
+  const std::string_view name = binding::library().name;  // an identifier: ASCII
+  BSTR text = SysAllocStringLen(nullptr, static_cast<UINT>(name.size()));
+  if (text) std::copy(name.begin(), name.end(), text);
+  return text;
+}
 
 bool is_scalar(VARTYPE type) {
   switch (type) {
@@ -311,7 +322,7 @@ class TableServer final : public ServerBase<IDispatch> {
       if (exception) {
         *exception = EXCEPINFO{};
         exception->scode = outcome.error_status;
-        exception->bstrSource = SysAllocString(L"TQMapperUtils380");
+        exception->bstrSource = library_name();
         exception->bstrDescription = SysAllocStringLen(
             reinterpret_cast<const OLECHAR*>(outcome.description.data()), static_cast<UINT>(outcome.description.size()));
       }
