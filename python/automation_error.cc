@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 
+#include "binding/library.h"
 #include "values.h"
 
 namespace tqmapper::python {
@@ -80,8 +81,8 @@ PyObject* raise(int32_t status, int32_t error_status, const Text& description, i
   }
   PyRef py_description(str_of(text));
   if (!py_description) return nullptr;
-  PyRef excepinfo = exception ? PyRef(Py_BuildValue("(isOOii)", 0, "TQMapperUtils", py_description.get(), Py_None, 0,
-                                                    error_status))
+  PyRef excepinfo = exception ? PyRef(Py_BuildValue("(isOOii)", 0, binding::library().module, py_description.get(),
+                                                    Py_None, 0, error_status))
                               : PyRef::borrow(Py_None);
   PyRef argerror = argument >= 0 ? PyRef(PyLong_FromLong(argument)) : PyRef::borrow(Py_None);
   if (!excepinfo || !argerror) return nullptr;
