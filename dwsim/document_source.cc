@@ -1,12 +1,15 @@
 #include "dwsim/document_source.h"
 
+#include <pugixml.hpp>
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -40,7 +43,13 @@ std::string zip_error_text(int code) {
   return text;
 }
 
-std::string read_whole_file(const std::string& path) {
+std::string size_text(size_t bytes) {
+  if (bytes >= (size_t{1} << 30) && bytes % (size_t{1} << 30) == 0) return std::to_string(bytes >> 30) + " GiB";
+  if (bytes >= (size_t{1} << 20)) return std::to_string(bytes >> 20) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+DocumentBytes read_whole_file(const std::string& path) {
   std::error_code status_error;
   const auto status = std::filesystem::status(path, status_error);
   if (status.type() == std::filesystem::file_type::not_found) throw FormatError(path, "file", "no such file");
@@ -55,10 +64,10 @@ std::string read_whole_file(const std::string& path) {
   const std::streamoff size = in.tellg();
   if (size < 0) throw FormatError(path, "file", "cannot read (not a regular file?)");
   if (static_cast<unsigned long long>(size) > kMaxDocumentBytes)
-    throw FormatError(path, "file", "larger than " + std::to_string(kMaxDocumentBytes >> 20) + " MiB");
-  std::string bytes(static_cast<size_t>(size), '\0');
+    throw FormatError(path, "file", "larger than the reader's limit of " + size_text(kMaxDocumentBytes));
+  DocumentBytes bytes(static_cast<size_t>(size));
   in.seekg(0);
-  if (!bytes.empty() && !in.read(bytes.data(), size)) throw FormatError(path, "file", "read failed");
+  if (size > 0 && !in.read(bytes.data(), size)) throw FormatError(path, "file", "read failed");
   return bytes;
 }
 
@@ -67,7 +76,7 @@ bool looks_like_zip(std::string_view bytes) {
          ((bytes[2] == 3 && bytes[3] == 4) || (bytes[2] == 5 && bytes[3] == 6) || (bytes[2] == 7 && bytes[3] == 8));
 }
 
-DocumentText extract_from_zip(const std::string& path, const std::string& bytes) {
+DocumentText extract_from_zip(const std::string& path, const DocumentBytes& bytes) {
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
@@ -105,31 +114,89 @@ DocumentText extract_from_zip(const std::string& path, const std::string& bytes)
   const std::string place = "zip entry " + entry_name;
   zip_stat_t stat;
   zip_stat_init(&stat);
-  if (zip_stat_index(archive.get(), index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0)
+  if (zip_stat_index(archive.get(), index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0 ||
+      (stat.valid & ZIP_STAT_COMP_SIZE) == 0)
     throw FormatError(path, place, "cannot read the entry's size");
-  if (stat.size > kMaxDocumentBytes)
-    throw FormatError(path, place, "larger than " + std::to_string(kMaxDocumentBytes >> 20) + " MiB unpacked");
+  if (stat.size > unpacked_limit(stat.comp_size))
+    throw FormatError(path, place,
+                      "unpacks to " + size_text(stat.size) + " from " + size_text(stat.comp_size) +
+                          ", past the reader's limit for a zip entry (" + size_text(kMaxDocumentBytes) + ", and " +
+                          std::to_string(kMaxPackingRatio) + " times its packed size once past " +
+                          size_text(kRatioFreeBytes) + ")");
 
   std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(archive.get(), index, 0));
   if (!entry) throw FormatError(path, place, std::string("cannot open: ") + zip_strerror(archive.get()));
-  std::string xml(static_cast<size_t>(stat.size), '\0');
+  const std::string damaged = "the archive is damaged: ";
+  DocumentBytes xml(static_cast<size_t>(stat.size));
   size_t filled = 0;
   while (filled < xml.size()) {
     const zip_int64_t got = zip_fread(entry.get(), xml.data() + filled, xml.size() - filled);
-    if (got < 0) throw FormatError(path, place, std::string("cannot unpack: ") + zip_file_strerror(entry.get()));
+    if (got < 0) throw FormatError(path, place, damaged + zip_file_strerror(entry.get()));
     if (got == 0) break;
     filled += static_cast<size_t>(got);
   }
   if (filled != xml.size())
-    throw FormatError(path, place, "ends after " + std::to_string(filled) + " of " + std::to_string(xml.size()) + " bytes");
+    throw FormatError(path, place, damaged + "the entry ends after " + std::to_string(filled) + " of its " +
+                                       std::to_string(xml.size()) + " bytes");
+  // libzip checks an entry's CRC when a read reaches its end, past the size
+  // the header declares: without this read a changed byte goes unnoticed.
+  char beyond = 0;
+  const zip_int64_t got = zip_fread(entry.get(), &beyond, 1);
+  if (got < 0) throw FormatError(path, place, damaged + zip_file_strerror(entry.get()));
+  if (got > 0)
+    throw FormatError(path, place, damaged + "the entry holds more than the " + std::to_string(xml.size()) +
+                                       " bytes its header declares");
   return DocumentText{std::move(xml), entry_name};
 }
 
 }  // namespace
 
+DocumentBytes::DocumentBytes(size_t size) : size_(size) {
+  // pugixml frees what it takes over with its own deallocation function.
+  data_ = static_cast<char*>(pugi::get_memory_allocation_function()(size == 0 ? 1 : size));
+  if (data_ == nullptr) throw std::bad_alloc();
+}
+
+DocumentBytes::DocumentBytes(std::string_view text) : DocumentBytes(text.size()) {
+  if (!text.empty()) std::memcpy(data_, text.data(), text.size());
+}
+
+DocumentBytes::DocumentBytes(DocumentBytes&& other) noexcept : data_(other.data_), size_(other.size_) {
+  other.data_ = nullptr;
+  other.size_ = 0;
+}
+
+DocumentBytes& DocumentBytes::operator=(DocumentBytes&& other) noexcept {
+  if (this != &other) {
+    if (data_ != nullptr) pugi::get_memory_deallocation_function()(data_);
+    data_ = other.data_;
+    size_ = other.size_;
+    other.data_ = nullptr;
+    other.size_ = 0;
+  }
+  return *this;
+}
+
+DocumentBytes::~DocumentBytes() {
+  if (data_ != nullptr) pugi::get_memory_deallocation_function()(data_);
+}
+
+char* DocumentBytes::release() noexcept {
+  char* data = data_;
+  data_ = nullptr;
+  size_ = 0;
+  return data;
+}
+
+size_t unpacked_limit(size_t packed_size) noexcept {
+  const size_t by_ratio = packed_size > kMaxDocumentBytes / kMaxPackingRatio ? kMaxDocumentBytes
+                                                                            : packed_size * kMaxPackingRatio;
+  return std::min(kMaxDocumentBytes, std::max(kRatioFreeBytes, by_ratio));
+}
+
 DocumentText load_document_text(const std::string& path) {
-  std::string bytes = read_whole_file(path);
-  if (looks_like_zip(bytes)) return extract_from_zip(path, bytes);
+  DocumentBytes bytes = read_whole_file(path);
+  if (looks_like_zip(bytes.view())) return extract_from_zip(path, bytes);
   if (ends_with_ignoring_case(path, ".dwxmz"))
     throw FormatError(path, "file", "not a zip archive (a .dwxmz is a zip holding one XML document)");
   return DocumentText{std::move(bytes), {}};

@@ -400,7 +400,7 @@ Simulation read_simulation_xml(std::string_view xml, const std::string& file) {
 
 Simulation read_simulation(const std::string& path) {
   const DocumentText document = load_document_text(path);
-  return read_simulation_xml(document.xml, path);
+  return read_simulation_xml(document.xml.view(), path);
 }
 
 ReadOutcome try_read_simulation(const std::string& path) noexcept {

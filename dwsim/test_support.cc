@@ -35,7 +35,7 @@ std::string write_scratch_file(const std::string& name, const std::string& bytes
   return path.string();
 }
 
-std::string make_zip(const std::vector<std::pair<std::string, std::string>>& entries) {
+std::string make_zip(const std::vector<std::pair<std::string, std::string>>& entries, ZipMethod method) {
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -45,7 +45,10 @@ std::string make_zip(const std::vector<std::pair<std::string, std::string>>& ent
   for (const auto& [name, content] : entries) {
     // libzip reads the data when the archive is closed; the entries outlive that.
     zip_source_t* data = zip_source_buffer(archive, content.data(), content.size(), 0);
-    zip_file_add(archive, name.c_str(), data, ZIP_FL_OVERWRITE);
+    const zip_int64_t index = zip_file_add(archive, name.c_str(), data, ZIP_FL_OVERWRITE);
+    if (index < 0) throw std::runtime_error("cannot add " + name);
+    zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
+                             method == ZipMethod::stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
   }
   if (zip_close(archive) != 0) throw std::runtime_error("cannot write zip");
   zip_source_open(buffer);

@@ -18,8 +18,11 @@ std::string sample_path();                         // our own sample .dwxml
 // A file in a fresh scratch folder holding `bytes`; removed with the process' temp dir.
 std::string write_scratch_file(const std::string& name, const std::string& bytes);
 
-// A zip archive in memory holding the given (name, content) entries.
-std::string make_zip(const std::vector<std::pair<std::string, std::string>>& entries);
+// A zip archive in memory holding the given (name, content) entries,
+// deflated or stored as they are.
+enum class ZipMethod { deflated, stored };
+std::string make_zip(const std::vector<std::pair<std::string, std::string>>& entries,
+                     ZipMethod method = ZipMethod::deflated);
 
 // The XML document inside a .dwxmz, unpacked with libzip directly.
 std::string unzip_document(const std::string& path);

@@ -451,8 +451,12 @@ struct Malformed {
 TEST(MalformedInput, EachGivesItsMessageAndNoReport) {
   const std::string sample = file_text(dwsim_test::sample_path());
   const std::string zipped = dwsim_test::make_zip({{"0a1b.xml", sample}});
+  // Stored, with one digit changed: only the entry's CRC tells.
+  const std::string stored = dwsim_test::make_zip({{"0a1b.xml", sample}}, dwsim_test::ZipMethod::stored);
+  const std::string damaged = replaced_everywhere(stored, "<temperature>300<", "<temperature>900<");
   const std::vector<Malformed> cases{
       {"truncated zip", "truncated.dwxmz", zipped.substr(0, zipped.size() / 2), {"zip archive"}},
+      {"damaged zip entry", "damaged.dwxmz", damaged, {"zip entry 0a1b.xml: the archive is damaged"}},
       {"zip without XML", "no-xml.dwxmz", dwsim_test::make_zip({{"readme.txt", "hello"}}), {"no .xml document"}},
       {"not a zip at all", "text.dwxmz", "just some text", {"not a zip"}},
       {"empty file", "empty.dwxml", "", {}},
