@@ -3,31 +3,103 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <vector>
+#include <mutex>
+#include <new>
 
 #include "dwsim/format_error.h"
 #include "dwsim/text_value.h"
+#include "dwsim/work_meter.h"
 
 namespace tqmapper::dwsim {
 namespace {
 
-size_t line_at(std::string_view buffer, ptrdiff_t offset) {
-  const auto end = buffer.begin() + std::min<ptrdiff_t>(offset, static_cast<ptrdiff_t>(buffer.size()));
-  return 1 + static_cast<size_t>(std::count(buffer.begin(), end, '\n'));
+static_assert(kMaxDocumentBytes <= (size_t{1} << 32), "line offsets are 32 bits");
+
+// pugixml: no node for the text of an element that holds only text, which
+// halves the tree of a DWSIM document.
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_embed_pcdata;
+// Sibling steps walked before a long list is numbered once instead.
+constexpr int kSiblingWalk = 64;
+// Steps of a path shown at its start and at its end; the rest is "...".
+constexpr size_t kPathEnds = 8;
+constexpr size_t kNameInPath = 64;
+
+// The parse on this thread, while pugixml allocates its tree.
+struct ParseAllowance {
+  size_t left = 0;
+  bool exceeded = false;
+};
+thread_local ParseAllowance* parse_allowance = nullptr;
+pugi::allocation_function passed_allocate = nullptr;
+pugi::deallocation_function passed_deallocate = nullptr;
+
+void* budgeted_allocate(size_t size) {
+  if (ParseAllowance* allowance = parse_allowance) {
+    if (size > allowance->left) {
+      allowance->exceeded = true;
+      return nullptr;
+    }
+    allowance->left -= size;
+  }
+  return passed_allocate(size);
 }
 
-std::string step_of(pugi::xml_node node) {
-  std::string step = node.name();
-  int same_before = 0;
-  bool same_after = false;
-  for (auto sibling = node.previous_sibling(node.name()); sibling; sibling = sibling.previous_sibling(node.name()))
-    ++same_before;
-  if (node.next_sibling(node.name())) same_after = true;
-  if (same_before > 0 || same_after) step += "[" + std::to_string(same_before + 1) + "]";
-  return step;
+void budgeted_deallocate(void* pointer) { passed_deallocate(pointer); }
+
+void count_pugixml_allocations() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    passed_allocate = pugi::get_memory_allocation_function();
+    passed_deallocate = pugi::get_memory_deallocation_function();
+    pugi::set_memory_management_functions(budgeted_allocate, budgeted_deallocate);
+  });
 }
+
+struct AllowanceScope {
+  explicit AllowanceScope(ParseAllowance& allowance) { parse_allowance = &allowance; }
+  ~AllowanceScope() { parse_allowance = nullptr; }
+  AllowanceScope(const AllowanceScope&) = delete;
+  AllowanceScope& operator=(const AllowanceScope&) = delete;
+};
+
+std::string mib(size_t bytes) { return std::to_string((bytes + (size_t{1} << 20) - 1) >> 20) + " MiB"; }
+
+[[noreturn]] void refuse_budget(const std::string& file, size_t document_bytes) {
+  throw FormatError(file, "document",
+                    "parsing it would take more than " + mib(parse_budget(document_bytes)) +
+                        ", the reader's budget of " + std::to_string(kParseBytesPerDocumentByte) +
+                        " bytes for each byte of the document plus " + mib(kParseAllowanceBytes) +
+                        " (a DWSIM document takes about 1.4): too many elements or lines for its size");
+}
+
+// The first "&#0;" (any spelling of character reference zero).
+std::optional<size_t> find_nul_reference(std::string_view text) {
+  for (size_t at = text.find("&#"); at != std::string_view::npos; at = text.find("&#", at + 2)) {
+    size_t i = at + 2;
+    const bool hex = i < text.size() && text[i] == 'x';
+    if (hex) ++i;
+    const size_t digits = i;
+    while (i < text.size() && text[i] == '0') ++i;
+    if (i > digits && i < text.size() && text[i] == ';') return at;
+  }
+  return std::nullopt;
+}
+
+std::string_view trimmed(std::string_view text) {
+  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  while (!text.empty() && space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && space(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// A value for a message: without the white space around it, cut short.
+std::string excerpt(std::string_view value) { return quote_for_message(trimmed(value)); }
 
 }  // namespace
+
+size_t parse_budget(size_t document_bytes) noexcept {
+  return document_bytes * kParseBytesPerDocumentByte + kParseAllowanceBytes;
+}
 
 bool has_element_children(pugi::xml_node node) {
   for (auto child = node.first_child(); child; child = child.next_sibling())
@@ -35,26 +107,135 @@ bool has_element_children(pugi::xml_node node) {
   return false;
 }
 
-XmlDocument::XmlDocument(std::string_view xml, std::string file) : file_(std::move(file)), buffer_(xml) {
-  const pugi::xml_parse_result result =
-      document_.load_buffer(buffer_.data(), buffer_.size(), pugi::parse_default, pugi::encoding_auto);
-  if (!result) {
-    const size_t line = line_at(buffer_, result.offset);
-    throw FormatError(file_, "document (line " + std::to_string(line) + ")",
-                      std::string("not well-formed XML: ") + result.description());
+XmlDocument::XmlDocument(DocumentBytes xml, std::string file) : file_(std::move(file)) { parse(std::move(xml)); }
+
+XmlDocument::XmlDocument(std::string_view xml, std::string file) : file_(std::move(file)) {
+  parse(DocumentBytes(xml));
+}
+
+void XmlDocument::parse(DocumentBytes xml) {
+  const size_t size = xml.size();
+  const std::string_view text = xml.view();
+  size_t left = parse_budget(size);
+  // The line table grows within the budget, so that a document of newlines
+  // is refused before its table is made.
+  const size_t most_lines = left / sizeof(uint32_t);
+  newlines_.reserve(std::min(most_lines, size / 32 + 16));
+  for (size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) {
+    if (newlines_.size() == newlines_.capacity()) {
+      if (newlines_.size() == most_lines) refuse_budget(file_, size);
+      newlines_.reserve(std::min(most_lines, 2 * newlines_.capacity()));
+    }
+    newlines_.push_back(static_cast<uint32_t>(at));
   }
+  left -= newlines_.capacity() * sizeof(uint32_t);
+  const std::optional<size_t> nul_reference = find_nul_reference(text);
+
+  count_pugixml_allocations();
+  ParseAllowance allowance{left, false};
+  pugi::xml_parse_result result;
+  {
+    AllowanceScope scope(allowance);
+    result = document_.load_buffer_inplace_own(xml.release(), size, kParseOptions, pugi::encoding_auto);
+  }
+  parse_bytes_ = parse_budget(size) - allowance.left;
+  if (allowance.exceeded) refuse_budget(file_, size);
+  if (result.status == pugi::status_out_of_memory) throw std::bad_alloc();
+  // Offsets are into the text as pugixml converted it, lines into the text as read.
+  if (result.encoding != pugi::encoding_utf8) {
+    lines_known_ = false;
+    newlines_ = {};
+  }
+  if (!result)
+    throw FormatError(file_, "document" + line_text(result.offset),
+                      std::string("not well-formed XML: ") + result.description());
   if (!document_.document_element()) throw FormatError(file_, "document", "not XML: no root element");
+  if (nul_reference)
+    fail(element_at(*nul_reference), "holds the character reference &#0;" +
+                                         line_text(static_cast<ptrdiff_t>(*nul_reference)) +
+                                         ": XML allows no NUL character, and the text would end there");
+}
+
+std::string XmlDocument::line_text(ptrdiff_t offset) const {
+  if (!lines_known_ || offset < 0) return {};
+  ++look_up_steps;
+  const auto newline = std::lower_bound(newlines_.begin(), newlines_.end(), static_cast<uint32_t>(offset));
+  return " (line " + std::to_string(static_cast<size_t>(newline - newlines_.begin()) + 1) + ")";
+}
+
+pugi::xml_node XmlDocument::element_at(size_t offset) const {
+  // Down the tree, each time into the last child element that starts before `offset`.
+  pugi::xml_node at = document_.document_element();
+  for (pugi::xml_node inner = at; inner;) {
+    at = inner;
+    inner = {};
+    for (auto child = at.first_child(); child; child = child.next_sibling()) {
+      if (child.type() != pugi::node_element) continue;
+      if (static_cast<size_t>(child.offset_debug()) >= offset) break;
+      inner = child;
+    }
+  }
+  return at;
+}
+
+const XmlDocument::Numbering& XmlDocument::numbering(pugi::xml_node parent, const char* name) const {
+  auto& by_name = numberings_[parent.internal_object()];
+  for (const auto& [numbered, numbering] : by_name)
+    if (numbered == name) return numbering;
+  Numbering& made = by_name.emplace_back(name, Numbering{}).second;
+  for (auto child = parent.first_child(); child; child = child.next_sibling()) {
+    ++look_up_steps;
+    if (std::strcmp(child.name(), name) == 0) made.number.emplace(child.internal_object(), ++made.count);
+  }
+  return made;
+}
+
+std::string XmlDocument::step_of(pugi::xml_node node) const {
+  const char* name = node.name();
+  // Short lists are walked; in a long one each step is numbered once for all.
+  uint32_t number = 1;
+  int walked = 0;
+  auto before = node.previous_sibling();
+  for (; before && walked < kSiblingWalk; before = before.previous_sibling(), ++walked) {
+    ++look_up_steps;
+    if (std::strcmp(before.name(), name) == 0) ++number;
+  }
+  std::optional<bool> more_after;  // unknown when the walk stopped short
+  if (!before) {
+    walked = 0;
+    auto after = node.next_sibling();
+    for (; after && walked < kSiblingWalk; after = after.next_sibling(), ++walked) {
+      ++look_up_steps;
+      if (std::strcmp(after.name(), name) == 0) break;
+    }
+    if (!after) more_after = false;
+    else if (walked < kSiblingWalk) more_after = true;
+  }
+  bool numbered = number > 1 || more_after.value_or(false);
+  if (!more_after) {
+    const Numbering& list = numbering(node.parent(), name);
+    number = list.number.at(node.internal_object());
+    numbered = list.count > 1;
+  }
+  std::string step = std::strlen(name) > kNameInPath ? quote_for_message(name, kNameInPath) : std::string(name);
+  if (numbered) step.append("[").append(std::to_string(number)).append("]");
+  return step;
 }
 
 std::string XmlDocument::place(pugi::xml_node node) const {
   if (!node || node.type() == pugi::node_document) return "document";
-  std::vector<std::string> steps;
-  for (auto step = node; step && step.type() == pugi::node_element; step = step.parent()) steps.push_back(step_of(step));
+  std::vector<pugi::xml_node> steps;
+  for (auto step = node; step && step.type() == pugi::node_element; step = step.parent()) steps.push_back(step);
+  std::reverse(steps.begin(), steps.end());
   std::string path;
-  for (auto step = steps.rbegin(); step != steps.rend(); ++step) path += "/" + *step;
-  const ptrdiff_t offset = node.offset_debug();
-  if (offset >= 0) path += " (line " + std::to_string(line_at(buffer_, offset)) + ")";
-  return path;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    if (steps.size() > 2 * kPathEnds && i == kPathEnds) {
+      path += "/...";
+      i = steps.size() - kPathEnds;
+    }
+    path.append("/").append(step_of(steps[i]));
+  }
+  return path + line_text(node.offset_debug());
 }
 
 std::string XmlDocument::place(pugi::xml_node parent, std::string_view child_name) const {
@@ -82,8 +263,10 @@ pugi::xml_node XmlDocument::child_with_elements(pugi::xml_node parent, const cha
 
 void XmlDocument::check_utf8(pugi::xml_node where, std::string_view text, const char* what) const {
   if (const auto bad = find_invalid_utf8(text)) {
+    // From a little before the fault, which may lie far into the text.
+    const size_t from = *bad > 20 ? *bad - 20 : 0;
     fail(where, std::string(what) + " is not valid UTF-8 (byte " + std::to_string(*bad) + ": \"" +
-                    quote_for_message(text) + "\")");
+                    (from > 0 ? "..." : "") + quote_for_message(text.substr(from)) + "\")");
   }
 }
 
@@ -115,9 +298,9 @@ double XmlDocument::number(pugi::xml_node node) const {
   const ParsedNumber parsed = parse_number(value);
   switch (parsed.problem) {
     case NumberProblem::none: return parsed.value;
-    case NumberProblem::not_a_number: fail(node, "expected a number, found \"" + quote_for_message(value) + "\"");
+    case NumberProblem::not_a_number: fail(node, "expected a number, found \"" + excerpt(value) + "\"");
     case NumberProblem::out_of_range:
-      fail(node, "number out of range for a double: \"" + quote_for_message(value) + "\"");
+      fail(node, "number out of range for a double: \"" + excerpt(value) + "\"");
   }
   return 0.0;
 }
@@ -125,7 +308,7 @@ double XmlDocument::number(pugi::xml_node node) const {
 double XmlDocument::finite_number_of_child(pugi::xml_node parent, const char* name) const {
   const pugi::xml_node node = child(parent, name);
   const double value = number(node);
-  if (!std::isfinite(value)) fail(node, "expected a finite number, found \"" + text(node) + "\"");
+  if (!std::isfinite(value)) fail(node, "expected a finite number, found \"" + excerpt(text(node)) + "\"");
   return value;
 }
 
@@ -139,7 +322,7 @@ std::optional<bool> XmlDocument::optional_bool(pugi::xml_node parent, const char
   if (!node) return std::nullopt;
   const std::string value = text(node);
   const auto parsed = parse_bool(value);
-  if (!parsed) fail(node, "expected true or false, found \"" + quote_for_message(value) + "\"");
+  if (!parsed) fail(node, "expected true or false, found \"" + excerpt(value) + "\"");
   return parsed;
 }
 
@@ -148,7 +331,7 @@ std::optional<bool> XmlDocument::optional_bool_attribute(pugi::xml_node node, co
   const std::string value = attribute(node, name);
   const auto parsed = parse_bool(value);
   if (!parsed)
-    fail(node, std::string("attribute ") + name + ": expected true or false, found \"" + quote_for_message(value) + "\"");
+    fail(node, std::string("attribute ") + name + ": expected true or false, found \"" + excerpt(value) + "\"");
   return parsed;
 }
 
@@ -158,7 +341,7 @@ std::optional<int> XmlDocument::optional_int_attribute(pugi::xml_node node, cons
   const auto parsed = parse_int(value);
   if (!parsed)
     fail(node, std::string("attribute ") + name + ": expected a whole number in range, found \"" +
-                   quote_for_message(value) + "\"");
+                   excerpt(value) + "\"");
   return parsed;
 }
 
@@ -166,7 +349,7 @@ int XmlDocument::int_of_child(pugi::xml_node parent, const char* name) const {
   const pugi::xml_node node = child(parent, name);
   const std::string value = text(node);
   const auto parsed = parse_int(value);
-  if (!parsed) fail(node, "expected a whole number in range, found \"" + quote_for_message(value) + "\"");
+  if (!parsed) fail(node, "expected a whole number in range, found \"" + excerpt(value) + "\"");
   return *parsed;
 }
 

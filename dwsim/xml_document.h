@@ -2,22 +2,50 @@
 // XmlDocument: a parsed DWSIM document with the checked accessors the reader
 // uses. Every failure is a FormatError naming the file and the element path,
 // e.g. "/DWSIM_Simulation_Data/SimulationObjects/SimulationObject[3]/Name (line 120)".
+//
+// The text is parsed where it lies, so it is held once. Besides it, parsing
+// may take at most parse_budget(size) bytes: pugixml's tree (64 bytes an
+// element, 40 an attribute, in pages of 32 KiB) and the line table (4 bytes a
+// line). A DWSIM document takes about 1.4 bytes for each of its own; a
+// document of nothing but tiny elements (a "node bomb") takes 16 and is
+// refused. The tree is counted through pugixml's allocation functions, which
+// the first XmlDocument wraps (passing on to the ones set before); a program
+// that sets its own after that goes without the budget.
 
 #include <pugixml.hpp>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "dwsim/document_source.h"
 
 namespace tqmapper::dwsim {
 
+inline constexpr size_t kParseBytesPerDocumentByte = 3;
+inline constexpr size_t kParseAllowanceBytes = size_t{32} << 20;
+
+// What parsing a document of `document_bytes` may take besides its text.
+size_t parse_budget(size_t document_bytes) noexcept;
+
 class XmlDocument {
  public:
-  // Parses `xml`; throws FormatError when it is not well-formed XML.
+  // Takes `xml` over and parses it in place; throws FormatError when it is
+  // not well-formed XML, holds the character reference &#0; (which XML does
+  // not allow and which would end the text holding it), or would take more
+  // than parse_budget to parse.
+  XmlDocument(DocumentBytes xml, std::string file);
+  // The same on a copy of `xml`.
   XmlDocument(std::string_view xml, std::string file);
 
   const std::string& file() const noexcept { return file_; }
   pugi::xml_node root() const { return document_.document_element(); }
+  // The bytes the tree and the line table took.
+  size_t parse_bytes() const noexcept { return parse_bytes_; }
 
   // The element path of `node`, with its line when known.
   std::string place(pugi::xml_node node) const;
@@ -45,11 +73,25 @@ class XmlDocument {
   int int_of_child(pugi::xml_node parent, const char* name) const;
 
  private:
+  // A parent's children of one name, numbered from 1, for steps in long lists.
+  struct Numbering {
+    std::unordered_map<const void*, uint32_t> number;
+    uint32_t count = 0;
+  };
+
+  void parse(DocumentBytes xml);
   void check_utf8(pugi::xml_node where, std::string_view text, const char* what) const;
+  std::string line_text(ptrdiff_t offset) const;
+  std::string step_of(pugi::xml_node node) const;
+  const Numbering& numbering(pugi::xml_node parent, const char* name) const;
+  pugi::xml_node element_at(size_t offset) const;
 
   std::string file_;
-  std::string buffer_;
+  std::vector<uint32_t> newlines_;  // offset of every '\n'; empty when lines are unknown
+  bool lines_known_ = true;
+  size_t parse_bytes_ = 0;
   pugi::xml_document document_;
+  mutable std::unordered_map<const void*, std::vector<std::pair<std::string, Numbering>>> numberings_;
 };
 
 bool has_element_children(pugi::xml_node node);
