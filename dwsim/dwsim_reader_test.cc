@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "dwsim/read_simulation.h"
 #include "dwsim/test_support.h"
+#include "dwsim/work_meter.h"
 #include "reader/for_each_element.h"
 #include "topology/connectivity.h"
 
@@ -143,6 +144,31 @@ TEST(DwsimReaderCases, WalkEveryStreamAndBlock) {
     });
     EXPECT_EQ(blocks, model.unit_operations.size()) << name;
   }
+}
+
+// Every drawing query is a look-up: for four times the streams and blocks,
+// about four times the work.
+TEST(DwsimReaderScale, DrawingQueriesGrowWithTheFile) {
+  const auto steps_for = [](size_t pairs) {
+    const std::string path = dwsim_test::write_scratch_file(
+        "many.dwxml", dwsim_test::many_objects_document({pairs, true, false}));
+    auto reader = make<DwsimReader>();
+    EXPECT_TRUE(reader->OpenResultsFile(t(path), u"") == kTrue16) << s(reader->LastError());
+    EXPECT_EQ(reader->OpenGraphicsFile(t(path)), 1);
+    look_up_steps = 0;
+    for (size_t i = 1; i <= pairs; ++i) {
+      const std::string n = std::to_string(i);
+      const auto graphic = reader->StreamGraphic(t("feed " + n), DwsimReader::kFlowsheet);
+      EXPECT_TRUE(graphic && graphic->Count() >= 2) << n;
+      EXPECT_TRUE(reader->BlockGraphic(t("valve " + n), u"Valve", DwsimReader::kFlowsheet)) << n;
+      EXPECT_TRUE(reader->Connectivity(t("valve " + n), u"Valve", DwsimReader::kFlowsheet)) << n;
+    }
+    return look_up_steps;
+  };
+  const uint64_t few = steps_for(2'500);
+  const uint64_t many = steps_for(10'000);
+  EXPECT_GT(few, 0u);
+  EXPECT_LE(many, few * 9 / 2) << few << " steps for 2,500 streams, " << many << " for 10,000";
 }
 
 }  // namespace

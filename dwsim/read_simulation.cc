@@ -13,6 +13,7 @@
 #include "dwsim/si_units.h"
 #include "dwsim/text_value.h"
 #include "dwsim/unique_tags.h"
+#include "dwsim/work_meter.h"
 #include "dwsim/xml_document.h"
 
 namespace tqmapper::dwsim {
@@ -49,6 +50,7 @@ struct GraphicEntry {
 class SimulationReader {
  public:
   SimulationReader(std::string_view xml, const std::string& file) : doc_(xml, file) {}
+  SimulationReader(DocumentBytes xml, const std::string& file) : doc_(std::move(xml), file) {}
 
   Simulation read() {
     const pugi::xml_node root = doc_.root();
@@ -71,6 +73,7 @@ class SimulationReader {
     read_objects(objects);
     read_drawings(graphics);
     attach_ports();
+    result_.index();
     return std::move(result_);
   }
 
@@ -119,7 +122,7 @@ class SimulationReader {
       std::string tag;
     };
     std::vector<Pending> pending;
-    std::set<std::string> ids;
+    std::unordered_set<std::string> ids;
     for (auto node : section.children("SimulationObject")) {
       Pending item{node, doc_.text_of_child(node, "Name"), doc_.text_of_child(node, "Type"), {}, {}};
       if (item.id.empty()) doc_.fail(node.child("Name"), "object name is empty");
@@ -128,7 +131,7 @@ class SimulationReader {
         item.tag_node = graphic->second.node.child("Tag");
         item.tag = doc_.optional_text_of_child(graphic->second.node, "Tag");
       } else {
-        result_.notices.push_back({doc_.place(node), "object \"" + item.id +
+        result_.notices.push_back({doc_.place(node), "object \"" + quote_for_message(item.id, 80) +
                                                          "\" has no GraphicObject; its name is used as its tag"});
       }
       pending.push_back(std::move(item));
@@ -143,13 +146,16 @@ class SimulationReader {
       const auto& item = pending[i];
       if (!item.tag.empty() && tags[i] != item.tag) {
         const pugi::xml_node where = item.tag_node ? item.tag_node : item.node;
-        result_.notices.push_back({doc_.place(where), "tag \"" + item.tag + "\" of \"" + item.id +
+        result_.notices.push_back({doc_.place(where), "tag \"" + quote_for_message(item.tag, 80) + "\" of \"" +
+                                                          quote_for_message(item.id, 80) +
                                                           "\" is used by an earlier object too; renamed \"" +
-                                                          tags[i] + "\""});
+                                                          quote_for_message(tags[i], 80) + "\""});
       }
       if (ends_with(item.full_type, ".MaterialStream") || ends_with(item.full_type, ".EnergyStream")) {
+        stream_at_.emplace(item.id, result_.streams.size());
         result_.streams.push_back(read_stream(item.node, item.id, item.full_type, tags[i], item.tag));
       } else {
+        unit_at_.emplace(item.id, result_.unit_operations.size());
         result_.unit_operations.push_back(read_unit_operation(item.node, item.id, item.full_type, tags[i], item.tag));
       }
     }
@@ -275,7 +281,10 @@ class SimulationReader {
   }
 
   void read_drawings(pugi::xml_node section) {
-    for (auto node : section.children("GraphicObject")) result_.drawings.push_back(read_drawing(node));
+    for (auto node : section.children("GraphicObject")) {
+      result_.drawings.push_back(read_drawing(node));
+      drawing_at_.emplace(result_.drawings.back().id, result_.drawings.size() - 1);
+    }
   }
 
   Drawing read_drawing(pugi::xml_node node) {
@@ -296,7 +305,7 @@ class SimulationReader {
     drawing.label.font_size = doc_.optional_finite_number(node, "FontSize").value_or(10.0);
     drawing.label.visible = doc_.optional_bool(node, "DrawLabel").value_or(true);
 
-    const UnitOperation* block = find_in(result_.unit_operations, drawing.id);
+    const UnitOperation* block = find_in(result_.unit_operations, unit_at_, drawing.id);
     const std::string unit_type = block != nullptr ? block->type : std::string();
     read_connectors(node, "InputConnectors", ConnectorList::input, unit_type, drawing);
     read_connectors(node, "OutputConnectors", ConnectorList::output, unit_type, drawing);
@@ -304,11 +313,13 @@ class SimulationReader {
     return drawing;
   }
 
+  // Objects by name, kept as the lists fill.
+  using Positions = std::unordered_map<std::string, size_t>;
   template <typename Item>
-  static const Item* find_in(const std::vector<Item>& items, const std::string& id) {
-    for (const auto& item : items)
-      if (item.id == id) return &item;
-    return nullptr;
+  static const Item* find_in(const std::vector<Item>& items, const Positions& positions, const std::string& id) {
+    ++look_up_steps;
+    const auto found = positions.find(id);
+    return found == positions.end() ? nullptr : &items[found->second];
   }
 
   void read_connectors(pugi::xml_node graphic, const char* list_name, ConnectorList list, const std::string& unit_type,
@@ -352,22 +363,23 @@ class SimulationReader {
     const int limit = inbound ? other->second.outputs : other->second.inputs;
     if (connector.attached_index < -1 || connector.attached_index >= limit)
       doc_.fail(node, std::string(index_name) + " " + std::to_string(connector.attached_index) +
-                          " is out of range: \"" + connector.attached_id + "\" has " + std::to_string(limit) +
-                          (inbound ? " outlet" : " inlet") + " connectors");
+                          " is out of range: \"" + quote_for_message(connector.attached_id, 80) + "\" has " +
+                          std::to_string(limit) + (inbound ? " outlet" : " inlet") + " connectors");
     if (const std::string type = doc_.attribute(node, "ConnType"); !type.empty()) connector.energy = type == "ConEn";
   }
 
   // A block's ports: its attached connectors, seen from the block.
   void attach_ports() {
     for (auto& block : result_.unit_operations) {
-      const Drawing* drawing = find_in(result_.drawings, block.id);
+      const Drawing* drawing = find_in(result_.drawings, drawing_at_, block.id);
       if (drawing == nullptr) continue;
       for (const auto& connector : drawing->connectors) {
         if (!connector.attached) continue;
-        const Stream* stream = find_in(result_.streams, connector.attached_id);
+        const Stream* stream = find_in(result_.streams, stream_at_, connector.attached_id);
         if (stream == nullptr) {
-          result_.notices.push_back({"GraphicObjects", "connector \"" + connector.name + "\" of \"" + block.tag +
-                                                           "\" is attached to \"" + connector.attached_id +
+          result_.notices.push_back({"GraphicObjects", "connector \"" + connector.name + "\" of \"" +
+                                                           quote_for_message(block.tag, 80) + "\" is attached to \"" +
+                                                           quote_for_message(connector.attached_id, 80) +
                                                            "\", which is not a stream; no port made"});
           continue;
         }
@@ -390,6 +402,7 @@ class SimulationReader {
   std::set<std::string> compound_names_;
   std::unordered_map<std::string, GraphicEntry> graphics_;
   std::unordered_map<std::string, std::string> tag_of_;
+  Positions stream_at_, unit_at_, drawing_at_;
 };
 
 }  // namespace
@@ -399,8 +412,8 @@ Simulation read_simulation_xml(std::string_view xml, const std::string& file) {
 }
 
 Simulation read_simulation(const std::string& path) {
-  const DocumentText document = load_document_text(path);
-  return read_simulation_xml(document.xml.view(), path);
+  DocumentText document = load_document_text(path);
+  return SimulationReader(std::move(document.xml), path).read();
 }
 
 ReadOutcome try_read_simulation(const std::string& path) noexcept {

@@ -3,6 +3,8 @@
 // A plain model: UTF-8 strings and doubles, no links into the XML.
 
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "dwsim/compound.h"
@@ -25,9 +27,22 @@ struct Simulation {
   std::vector<Drawing> drawings;               // one per GraphicObject, file order
   std::vector<Notice> notices;
 
+  // By DWSIM object name: one look-up each once index() has been called on
+  // the lists as they are (read_simulation does), a scan otherwise.
   const Stream* find_stream(std::string_view id) const;
   const UnitOperation* find_unit_operation(std::string_view id) const;
   const Drawing* find_drawing(std::string_view id) const;
+
+  // Builds the look-ups above; again after changing the lists.
+  void index();
+
+ private:
+  struct IdHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view id) const noexcept { return std::hash<std::string_view>{}(id); }
+  };
+  using Positions = std::unordered_map<std::string, size_t, IdHash, std::equal_to<>>;
+  Positions stream_at_, unit_at_, drawing_at_;
 };
 
 }  // namespace tqmapper::dwsim

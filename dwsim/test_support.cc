@@ -63,6 +63,35 @@ std::string make_zip(const std::vector<std::pair<std::string, std::string>>& ent
   return bytes;
 }
 
+std::string many_objects_document(const ManyObjects& shape) {
+  std::string objects, graphics;
+  for (size_t i = 1; i <= shape.pairs; ++i) {
+    const std::string n = std::to_string(i);
+    objects += "<SimulationObject><Type>DWSIM.Thermodynamics.Streams.MaterialStream</Type><Name>S" + n +
+               "</Name><Phases><Phase><ID>0</ID><Name>Mixture</Name><Properties><temperature>300</temperature>"
+               "</Properties></Phase></Phases></SimulationObject>\n"
+               "<SimulationObject><Type>DWSIM.UnitOperations.UnitOperations.Valve</Type><Name>V" + n +
+               "</Name><DeltaP>1000</DeltaP></SimulationObject>\n";
+    if (!shape.graphics) continue;
+    const std::string x = std::to_string(100 * i);
+    graphics += "<GraphicObject><ObjectType>MaterialStream</ObjectType><Name>S" + n + "</Name><Tag>" +
+                (shape.same_tag ? std::string("same") : "feed " + n) + "</Tag><X>" + x +
+                "</X><Y>0</Y><Width>20</Width><Height>20</Height>"
+                "<InputConnectors><Connector IsAttached=\"false\" /></InputConnectors>"
+                "<OutputConnectors><Connector IsAttached=\"true\" AttachedToObjID=\"V" + n +
+                "\" AttachedToConnIndex=\"0\" /></OutputConnectors></GraphicObject>\n"
+                "<GraphicObject><ObjectType>Valve</ObjectType><Name>V" + n + "</Name><Tag>" +
+                (shape.same_tag ? std::string("same") : "valve " + n) + "</Tag><X>" + x +
+                "</X><Y>50</Y><Width>20</Width><Height>20</Height>"
+                "<InputConnectors><Connector IsAttached=\"true\" AttachedFromObjID=\"S" + n +
+                "\" AttachedFromConnIndex=\"0\" /></InputConnectors>"
+                "<OutputConnectors><Connector IsAttached=\"false\" /></OutputConnectors></GraphicObject>\n";
+  }
+  return "<DWSIM_Simulation_Data>\n<GeneralInfo/><Settings/>\n<SimulationObjects>\n" + objects +
+         "</SimulationObjects>\n<GraphicObjects>\n" + graphics +
+         "</GraphicObjects>\n<Compounds/>\n</DWSIM_Simulation_Data>\n";
+}
+
 std::string unzip_document(const std::string& path) {
   int code = 0;
   zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);

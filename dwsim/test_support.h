@@ -24,6 +24,17 @@ enum class ZipMethod { deflated, stored };
 std::string make_zip(const std::vector<std::pair<std::string, std::string>>& entries,
                      ZipMethod method = ZipMethod::deflated);
 
+// A document of `pairs` material streams S1, S2, ... each feeding a valve V1,
+// V2, ...: with graphics, each stream's outlet attached to its valve's inlet
+// and tagged "feed N", "valve N" (or all the same tag); without, no
+// GraphicObject at all. For the scale tests.
+struct ManyObjects {
+  size_t pairs = 0;
+  bool graphics = true;
+  bool same_tag = false;
+};
+std::string many_objects_document(const ManyObjects& shape);
+
 // The XML document inside a .dwxmz, unpacked with libzip directly.
 std::string unzip_document(const std::string& path);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "dwsim/work_meter.h"
+
 namespace tqmapper::dwsim {
 namespace {
 
@@ -24,6 +26,20 @@ TEST(UniqueTags, FollowTheDocumentedRule) {
       {{"ID1", ""}, {"ID1", "ID1 (2)"}},                      // ... made unique like any other
   };
   for (const auto& c : cases) EXPECT_EQ(unique(c.written), c.unique);
+}
+
+// One tag written n times costs some n tries, not n squared; tags written in
+// the file with a number are still passed over.
+TEST(UniqueTags, EachNumberIsTriedOnce) {
+  std::vector<std::string> tags(40'000, "Feed");
+  tags.push_back("feed (7)");
+  look_up_steps = 0;
+  const std::vector<std::string> made = unique(tags);
+  EXPECT_LE(look_up_steps, tags.size() + 1);
+  EXPECT_EQ(made[5], "Feed (6)");
+  EXPECT_EQ(made[6], "Feed (8)");
+  EXPECT_EQ(made[39'999], "Feed (40001)");
+  EXPECT_EQ(made.back(), "feed (7)");
 }
 
 }  // namespace
