@@ -1,6 +1,8 @@
 # Benchmarks (bench/): a release build of their own, without fault injection or
-# sanitizers. `make bench` prints the comparison table; the test target builds
-# them and runs each once at the smallest N, so they cannot rot.
+# sanitizers. `make bench` prints the comparison tables of both binaries (the
+# library's structures, and the DWSIM reader on a shared case repeated to
+# 1,000 ... 20,000 streams, its documents written into the build folder); the
+# test target builds them and runs each once at the smallest N, so they cannot rot.
 BENCH_BUILD = $(BUILD)/benchmarks
 BENCH_NEEDS = /usr/include/benchmark/benchmark.h=libbenchmark-dev /usr/include/boost/version.hpp=libboost-dev \
   /usr/include/absl/base/config.h=libabsl-dev $(PYTHON_NEEDS)
@@ -14,10 +16,12 @@ EXTRA_TESTS += test-bench
 bench-build: test-deps
 	$(CONFIGURE) -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DTQMAPPER_BUILD_BENCHMARKS=ON \
 	  -DTQMAPPER_BUILD_TESTS=OFF -DTQMAPPER_BUILD_PYTHON=OFF -DTQMAPPER_FAULT_INJECTION=OFF -DTQMAPPER_SANITIZE=OFF $(CMAKE_FLAGS)
-	$(CMAKE) --build $(BENCH_BUILD) -j $(JOBS) --target tqmapper_bench
+	$(CMAKE) --build $(BENCH_BUILD) -j $(JOBS) --target tqmapper_bench tqmapper_dwsim_bench dwsim-repeat-case
+
+BENCH_BINARIES = --binary $(BENCH_BUILD)/bench/tqmapper_bench --binary $(BENCH_BUILD)/bench/tqmapper_dwsim_bench
 
 bench: bench-build
-	$(PYTHON3) bench/compare --binary $(BENCH_BUILD)/bench/tqmapper_bench $(BENCH_FLAGS)
+	$(PYTHON3) bench/compare $(BENCH_BINARIES) $(BENCH_FLAGS)
 
 test-bench: bench-build
-	$(PYTHON3) bench/compare --binary $(BENCH_BUILD)/bench/tqmapper_bench --benchmark_filter=/1000/ --benchmark_min_time=0.001 >/dev/null
+	$(PYTHON3) bench/compare $(BENCH_BINARIES) --benchmark_filter=/1000/ --benchmark_min_time=0.001 >/dev/null

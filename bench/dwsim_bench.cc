@@ -1,0 +1,137 @@
+// The DWSIM reader at scale: a shared case repeated to 1,000 ... 20,000
+// streams, read through DwsimReader and walked as tqmapper-report walks it,
+// against pugixml alone parsing the same document in the same run. Named
+// dwsim_read/<case>/<implementation>/<streams asked for>; `ops` is the number
+// of streams the document holds, so time per operation is time per stream.
+#include <benchmark/benchmark.h>
+#include <pugixml.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "bench/allocation_counter.h"
+#include "bench/repeated_case.h"
+#include "core/text.h"
+#include "dwsim/document_source.h"
+#include "dwsim/dwsim_reader.h"
+#include "report/walk.h"
+
+namespace tqmapper::bench {
+namespace {
+
+constexpr size_t kStreams[] = {1000, 2000, 5000, 10000, 20000};
+constexpr const char* kCase = "methanol-synthesis-syngas";
+
+struct Generated {
+  std::string path;
+  RepeatedCase made;
+};
+
+// The documents are written into the build folder when first asked for and
+// removed when the run ends; they are never kept in the source tree.
+class GeneratedFiles {
+ public:
+  ~GeneratedFiles() {
+    for (const auto& [streams, generated] : files_) std::filesystem::remove(generated.path);
+  }
+  const Generated& get(size_t streams) {
+    if (auto found = files_.find(streams); found != files_.end()) return found->second;
+    if (case_xml_.empty()) {
+      const dwsim::DocumentText text = dwsim::load_document_text(std::string(DWSIM_CASES_DIR) + "/" + kCase + ".dwxmz");
+      case_xml_.assign(text.xml.view());
+    }
+    Generated generated;
+    generated.path = std::string(BENCH_OUTPUT_DIR) + "/" + kCase + "-" + std::to_string(streams) + ".dwxml";
+    generated.made = write_repeated_case(case_xml_, streams, generated.path);
+    return files_.emplace(streams, std::move(generated)).first->second;
+  }
+
+ private:
+  std::string case_xml_;
+  std::map<size_t, Generated> files_;
+};
+
+GeneratedFiles& files() {
+  static GeneratedFiles kept;
+  return kept;
+}
+
+void set_figures(benchmark::State& state, const Generated& generated, int64_t peak) {
+  state.counters["ops"] = static_cast<double>(generated.made.streams);
+  state.counters["xml_bytes"] = static_cast<double>(generated.made.bytes);
+  state.counters["peak_bytes"] = static_cast<double>(peak);
+}
+
+void pugixml_parse(benchmark::State& state, size_t streams) {
+  const Generated& generated = files().get(streams);
+  int64_t peak = 0;
+  for (auto _ : state) {
+    HeapWindow::open();
+    {
+      pugi::xml_document document;
+      if (!document.load_file(generated.path.c_str())) state.SkipWithError("pugixml cannot parse the document");
+      benchmark::DoNotOptimize(document.first_child());
+    }
+    HeapWindow::close();
+    peak = HeapWindow::peak_bytes();
+  }
+  set_figures(state, generated, peak);
+}
+
+void reader_walk(benchmark::State& state, size_t streams) {
+  const Generated& generated = files().get(streams);
+  int64_t peak = 0;
+  for (auto _ : state) {
+    HeapWindow::open();
+    {
+      auto reader = make<dwsim::DwsimReader>();
+      try {
+        const report::WalkedRun run = report::walk_run(*reader, generated.path);
+        benchmark::DoNotOptimize(run.streams.data());
+        if (run.streams.size() != generated.made.streams) state.SkipWithError("the walk lost streams");
+      } catch (const report::OpenRefused&) {
+        state.SkipWithError(utf8_from_text(reader->LastError()).c_str());
+      }
+    }
+    HeapWindow::close();
+    peak = HeapWindow::peak_bytes();
+  }
+  set_figures(state, generated, peak);
+}
+
+void register_all() {
+  for (size_t streams : kStreams) {
+    const std::string n = "/" + std::to_string(streams);
+    benchmark::RegisterBenchmark((std::string("dwsim_read/") + kCase + "/pugixml_parse" + n).c_str(), pugixml_parse,
+                                 streams)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark((std::string("dwsim_read/") + kCase + "/reader_walk" + n).c_str(), reader_walk,
+                                 streams)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+  }
+}
+
+// pugixml allocates with malloc unless told otherwise: through the counter,
+// its pages count in the peak too. Set before any document exists.
+[[maybe_unused]] const bool counted_pugixml = [] {
+  pugi::set_memory_management_functions(HeapWindow::allocate, HeapWindow::deallocate);
+  return true;
+}();
+
+}  // namespace
+}  // namespace tqmapper::bench
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  tqmapper::bench::register_all();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
