@@ -40,15 +40,6 @@ void HeapWindow::close() noexcept { counting = false; }
 int64_t HeapWindow::live_bytes() noexcept { return live; }
 int64_t HeapWindow::peak_bytes() noexcept { return peak; }
 
-void* HeapWindow::allocate(size_t size) noexcept {
-  try {
-    return tqmapper::bench::allocate(size);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-void HeapWindow::deallocate(void* pointer) noexcept { tqmapper::bench::deallocate(pointer); }
-
 }  // namespace tqmapper::bench
 
 // The process-wide replacements: the library, the baselines and the standard

@@ -2,7 +2,6 @@
 // Counts the heap bytes live in this process while counting is on, so that a
 // benchmark can tell the peak memory of one filled structure. Bytes are what the
 // allocator really hands out: the usable size of each block plus its header.
-#include <cstddef>
 #include <cstdint>
 
 namespace tqmapper::bench {
@@ -13,10 +12,6 @@ struct HeapWindow {
   static void close() noexcept;
   static int64_t live_bytes() noexcept;  // since open(), may fall below 0
   static int64_t peak_bytes() noexcept;  // highest live_bytes() since open()
-  // Counted malloc and free, for libraries that take allocation functions
-  // (pugixml); allocate returns nullptr when out of memory.
-  static void* allocate(size_t size) noexcept;
-  static void deallocate(void* pointer) noexcept;
 };
 
 }  // namespace tqmapper::bench

@@ -217,10 +217,14 @@ uint64_t hash_exact(TextView text) noexcept {
 }
 
 Text text_from_utf8(std::string_view s) {
-  Text out;
-  out.reserve(s.size());
+  // The leading ASCII run (most texts whole) widened in one pass.
   size_t i = 0;
   const size_t n = s.size();
+  while (i < n && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+  Text out(i, u'\0');
+  for (size_t k = 0; k < i; ++k) out[k] = static_cast<char16_t>(s[k]);
+  if (i == n) return out;
+  out.reserve(n);
   auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
   while (i < n) {
     const unsigned char b0 = byte(i);
@@ -262,9 +266,14 @@ Text text_from_utf8(std::string_view s) {
 }
 
 std::string utf8_from_text(TextView t) {
-  std::string out;
-  out.reserve(t.size());
-  for (size_t i = 0; i < t.size(); ++i) {
+  // The leading ASCII run (most texts whole) narrowed in one pass.
+  size_t ascii = 0;
+  while (ascii < t.size() && t[ascii] < 0x80) ++ascii;
+  std::string out(ascii, '\0');
+  for (size_t k = 0; k < ascii; ++k) out[k] = static_cast<char>(t[k]);
+  if (ascii == t.size()) return out;
+  out.reserve(t.size() + (t.size() - ascii) * 2);
+  for (size_t i = ascii; i < t.size(); ++i) {
     char32_t cp = t[i];
     if (is_high_surrogate(t[i]) && i + 1 < t.size() && is_low_surrogate(t[i + 1])) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (char32_t(t[i + 1]) - 0xDC00);
