@@ -186,10 +186,10 @@ class SimulationReader {
     const auto mixture = std::find_if(all.begin(), all.end(), [](const Phase& p) { return p.id == kMixturePhase; });
     if (mixture == all.end()) doc_.fail(phases, "material stream has no mixture phase (<ID>0</ID>)");
 
-    Phase overall = *mixture;
-    if (const std::optional<double> fraction = vapor_fraction(all))
-      overall.properties.push_back({"vapor_fraction", *fraction, ""});
-    stream.phases.push_back(overall);
+    const std::optional<double> vapor = vapor_fraction(all);
+    stream.phases.reserve(all.size());  // `overall` stays where it is
+    Phase& overall = stream.phases.emplace_back(std::move(*mixture));
+    if (vapor) overall.properties.push_back({"vapor_fraction", *vapor, ""});
     for (auto& phase : all) {
       if (phase.id == kMixturePhase) continue;
       const Quantity* fraction = find_quantity(phase.properties, "molarfraction");
@@ -227,10 +227,16 @@ class SimulationReader {
     Phase phase;
     phase.id = doc_.int_of_child(node, "ID");
     phase.name = doc_.optional_text_of_child(node, "Name");
-    if (const pugi::xml_node properties = doc_.child_with_elements(node, "Properties")) {
+    const pugi::xml_node properties = doc_.child_with_elements(node, "Properties");
+    // DWSIM writes all eight phases, most of them absent: their values are
+    // checked as any others, but only their molar fraction is kept.
+    const pugi::xml_node fraction = properties.child("molarfraction");
+    const bool kept =
+        phase.id == kMixturePhase || (fraction && !has_element_children(fraction) && doc_.number(fraction) > 0.0);
+    if (properties) {
       std::unordered_set<std::string_view> seen;
       for (auto field = properties.first_child(); field; field = field.next_sibling()) {
-        if (!read_number_field(field, seen, phase.properties)) continue;
+        if (!read_number_field(field, seen, kept || field == fraction ? &phase.properties : nullptr)) continue;
         phase.properties.back().unit = phase_property_unit(field.name());
       }
     }
@@ -243,27 +249,30 @@ class SimulationReader {
                     "compound \"" + amounts.compound + "\" is not in the file's <Compounds> section");
         std::unordered_set<std::string_view> seen;
         for (auto field = compound_node.first_child(); field; field = field.next_sibling()) {
-          if (!read_number_field(field, seen, amounts.amounts)) continue;
+          if (!read_number_field(field, seen, kept ? &amounts.amounts : nullptr)) continue;
           amounts.amounts.back().unit = compound_amount_unit(field.name());
         }
-        phase.compounds.push_back(std::move(amounts));
+        if (kept) phase.compounds.push_back(std::move(amounts));
       }
     }
     return phase;
   }
 
-  // Appends a numeric leaf of a phase or of its compounds. A name DWSIM
-  // writes as a number must be one; other leaves holding text are DWSIM's
+  // Appends a numeric leaf of a phase or of its compounds to `into`, or only
+  // checks it when `into` is null (then answers false). A name DWSIM writes
+  // as a number must be one; other leaves holding text are DWSIM's
   // descriptions of the phase or compound, not values of the stream.
   bool read_number_field(pugi::xml_node field, std::unordered_set<std::string_view>& seen,
-                         std::vector<Quantity>& into) const {
+                         std::vector<Quantity>* into) const {
     if (field.type() != pugi::node_element || has_element_children(field) || !seen.insert(field.name()).second)
       return false;
     const bool known = is_phase_property(field.name()) || is_compound_amount(field.name());
-    const std::string value = doc_.text(field);
+    const std::string_view value = doc_.text_view(field);
     const ParsedNumber parsed = parse_number(value);
     if (parsed.problem == NumberProblem::not_a_number && !known) return false;
-    into.push_back({field.name(), doc_.number(field), ""});
+    const double number = doc_.number_of(field, value, parsed);
+    if (into == nullptr) return false;
+    into->push_back({field.name(), number, ""});
     return true;
   }
 

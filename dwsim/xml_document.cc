@@ -270,8 +270,10 @@ void XmlDocument::check_utf8(pugi::xml_node where, std::string_view text, const 
   }
 }
 
-std::string XmlDocument::text(pugi::xml_node node) const {
-  const char* value = node.child_value();
+std::string XmlDocument::text(pugi::xml_node node) const { return std::string(text_view(node)); }
+
+std::string_view XmlDocument::text_view(pugi::xml_node node) const {
+  const std::string_view value = node.child_value();
   check_utf8(node, value, "text");
   return value;
 }
@@ -294,13 +296,15 @@ std::string XmlDocument::attribute(pugi::xml_node node, const char* name) const 
 }
 
 double XmlDocument::number(pugi::xml_node node) const {
-  const std::string value = text(node);
-  const ParsedNumber parsed = parse_number(value);
+  const std::string_view value = text_view(node);
+  return number_of(node, value, parse_number(value));
+}
+
+double XmlDocument::number_of(pugi::xml_node node, std::string_view text, const ParsedNumber& parsed) const {
   switch (parsed.problem) {
     case NumberProblem::none: return parsed.value;
-    case NumberProblem::not_a_number: fail(node, "expected a number, found \"" + excerpt(value) + "\"");
-    case NumberProblem::out_of_range:
-      fail(node, "number out of range for a double: \"" + excerpt(value) + "\"");
+    case NumberProblem::not_a_number: fail(node, "expected a number, found \"" + excerpt(text) + "\"");
+    case NumberProblem::out_of_range: fail(node, "number out of range for a double: \"" + excerpt(text) + "\"");
   }
   return 0.0;
 }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "dwsim/document_source.h"
+#include "dwsim/text_value.h"
 
 namespace tqmapper::dwsim {
 
@@ -58,13 +59,17 @@ class XmlDocument {
   // some names twice, once as a type name and once as the real content).
   pugi::xml_node child_with_elements(pugi::xml_node parent, const char* name) const;
 
-  // The element's text, checked to be UTF-8.
+  // The element's text, checked to be UTF-8; the view lives as long as the document.
   std::string text(pugi::xml_node node) const;
+  std::string_view text_view(pugi::xml_node node) const;
   std::string text_of_child(pugi::xml_node parent, const char* name) const;            // required
   std::string optional_text_of_child(pugi::xml_node parent, const char* name) const;   // "" when absent
   std::string attribute(pugi::xml_node node, const char* name) const;                  // "" when absent
 
   double number(pugi::xml_node node) const;
+  // `text`, the text of `node`, already parsed as `parsed`: its value, or the
+  // failure number() gives.
+  double number_of(pugi::xml_node node, std::string_view text, const ParsedNumber& parsed) const;
   double finite_number_of_child(pugi::xml_node parent, const char* name) const;        // required
   std::optional<double> optional_finite_number(pugi::xml_node parent, const char* name) const;
   std::optional<bool> optional_bool(pugi::xml_node parent, const char* name) const;
