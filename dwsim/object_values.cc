@@ -73,10 +73,19 @@ class ValueWalker {
   }
 
   std::vector<Quantity> take_in_headline_order() {
-    std::stable_sort(values_.begin(), values_.end(), [](const Quantity& a, const Quantity& b) {
-      return headline_rank(a.key) < headline_rank(b.key);
-    });
-    return std::move(values_);
+    // Each value ranked once, then placed by rank in file order.
+    constexpr int kRanks = 8;
+    std::vector<int> ranks;
+    ranks.reserve(values_.size());
+    size_t start[kRanks + 1] = {};
+    for (const Quantity& value : values_) {
+      ranks.push_back(headline_rank(value.key));
+      ++start[ranks.back() + 1];
+    }
+    for (int rank = 0; rank < kRanks; ++rank) start[rank + 1] += start[rank];
+    std::vector<Quantity> ordered(values_.size());
+    for (size_t i = 0; i < values_.size(); ++i) ordered[start[ranks[i]]++] = std::move(values_[i]);
+    return ordered;
   }
   std::vector<Quantity> take() { return std::move(values_); }
 
@@ -130,7 +139,7 @@ class ValueWalker {
   }
 
   // A value written as text: a number with its unit, or a text setting.
-  void value_text(pugi::xml_node where, const std::string& text, std::string name, std::string component,
+  void value_text(pugi::xml_node where, std::string_view text, std::string name, std::string component,
                   const char* unit = nullptr) {
     if (text.empty()) return;
     const ParsedNumber parsed = parse_number(text);
@@ -139,7 +148,7 @@ class ValueWalker {
     Quantity quantity;
     if (parsed.problem == NumberProblem::not_a_number) {
       quantity.is_text = true;
-      quantity.text = text;
+      quantity.text = std::string(text);
     } else {
       quantity.value = parsed.value;
       quantity.unit = unit != nullptr ? unit : unit_for(name, component);
@@ -150,7 +159,7 @@ class ValueWalker {
   }
 
   void leaf(pugi::xml_node field, std::string name, std::string component, const char* unit = nullptr) {
-    value_text(field, doc_.text(field), std::move(name), std::move(component), unit);
+    value_text(field, doc_.text_view(field), std::move(name), std::move(component), unit);
   }
 
   // An item of a list: where an outer list already gave the component, the
