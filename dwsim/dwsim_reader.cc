@@ -50,24 +50,44 @@ int32_t drawing_number(const Simulation& simulation, const Drawing& drawing) {
   return static_cast<int32_t>(&drawing - simulation.drawings.data()) + 1;
 }
 
+// The drawing queries need the objects, their ports and drawings, not their
+// values: once filed (or for a graphics file of its own) those are let go, so
+// that the library's results take the memory the model's values had.
+template <typename Values>
+void let_go(Values& values) {
+  Values().swap(values);
+}
+
+void let_go_of_values(Stream& stream) {
+  let_go(stream.phases);
+  let_go(stream.values);
+  let_go(stream.energy_flow);
+}
+
+std::shared_ptr<const Simulation> without_values(Simulation simulation) {
+  for (auto& stream : simulation.streams) let_go_of_values(stream);
+  for (auto& unit : simulation.unit_operations) let_go(unit.results);
+  return std::make_shared<const Simulation>(std::move(simulation));
+}
+
 }  // namespace
 
-std::shared_ptr<const Simulation> DwsimReader::read(const Text& file) {
+std::optional<Simulation> DwsimReader::read(const Text& file) {
   ReadOutcome outcome = try_read_simulation(utf8_from_text(file));
   if (outcome.error) {
     last_error_ = text(outcome.error->what());
-    return nullptr;
+    return std::nullopt;
   }
   last_error_.clear();
-  return std::make_shared<const Simulation>(std::move(*outcome.simulation));
+  return std::move(outcome.simulation);
 }
 
 Bool16 DwsimReader::OpenResultsFile(const Text& strFileName, const Text& /*strRegistryPath*/) {
   CloseResultsFile();
-  results_ = read(strFileName);
-  if (!results_) return kFalse16;
+  std::optional<Simulation> read_file = read(strFileName);
+  if (!read_file) return kFalse16;
   results_file_ = strFileName;
-  const Simulation& simulation = *results_;
+  Simulation& simulation = *read_file;
 
   components_ = make<MapperComponents>();
   for (const auto& compound : simulation.compounds) {
@@ -79,7 +99,7 @@ Bool16 DwsimReader::OpenResultsFile(const Text& strFileName, const Text& /*strRe
   }
 
   streams_ = make<MapperStreams>();
-  for (const auto& stream : simulation.streams) {
+  for (auto& stream : simulation.streams) {
     auto filed = streams_->Add(text(stream.tag));
     for (const auto& flow : stream.energy_flow) filed->Add(text(flow.key), number_text(flow.value), unit_of(flow));
     // The mixture first, then the stream's own values, then each phase present.
@@ -98,17 +118,20 @@ Bool16 DwsimReader::OpenResultsFile(const Text& strFileName, const Text& /*strRe
     if (stream.phases.empty())
       for (const auto& value : stream.values)
         filed->Add(text(value.key), value_of(value), unit_of(value), component_of(value));
+    let_go_of_values(stream);
   }
 
   blocks_ = make<MapperBlocks>();
-  for (const auto& unit : simulation.unit_operations) {
+  for (auto& unit : simulation.unit_operations) {
     const Text tag = text(unit.tag);
     auto block = blocks_->Add(tag, u"", text(unit.type), tag);
     for (const auto& result : unit.results)
       block->Add(text(result.key), value_of(result), unit_of(result), component_of(result));
     if (!unit.error_message.empty()) block->AddError(text(unit.error_message));
     if (!unit.calculated) block->AddError(u"Not calculated");
+    let_go(unit.results);
   }
+  results_ = without_values(std::move(simulation));
 
   sheets_ = make<MapperFlowsheets>();
   sheets_->Add(kFlowsheet);
@@ -155,7 +178,7 @@ ObjectRef DwsimReader::BlockResults(const Text& strBlockID, const Text& /*strSub
 int16_t DwsimReader::OpenGraphicsFile(const Text& strFileName) {
   CloseGraphicsFile();
   if (results_ && strFileName == results_file_) graphics_ = results_;
-  else graphics_ = read(strFileName);
+  else if (std::optional<Simulation> read_file = read(strFileName)) graphics_ = without_values(std::move(*read_file));
   if (!graphics_) return 0;
   for (const auto& unit : graphics_->unit_operations) drawn_units_.emplace(unit.tag, &unit);
   for (const auto& stream : graphics_->streams) drawn_streams_.emplace(stream.tag, &stream);

@@ -20,6 +20,7 @@
 // are routed together on the first StreamGraphic (see stream_path.h).
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -76,7 +77,8 @@ class DwsimReader final : public ITQMapperReader {
   static constexpr const char16_t* kFlowsheet = u"Main";
 
  private:
-  std::shared_ptr<const Simulation> read(const Text& file);
+  // The file's model, or nothing with LastError() set.
+  std::optional<Simulation> read(const Text& file);
 
   std::shared_ptr<const Simulation> results_;
   Text results_file_;
