@@ -3,15 +3,21 @@
 // against pugixml alone parsing the same document in the same run. Named
 // dwsim_read/<case>/<implementation>/<streams asked for>; `ops` is the number
 // of streams the document holds, so time per operation is time per stream.
+// Memory is the peak resident memory of the run over what was resident before
+// it (the kernel's high-water mark, reset for each run): no allocation is
+// counted one by one, which would slow the reader's many small ones more than
+// pugixml's few large ones.
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 
-#include "bench/allocation_counter.h"
 #include "bench/repeated_case.h"
 #include "core/text.h"
 #include "dwsim/document_source.h"
@@ -58,6 +64,27 @@ GeneratedFiles& files() {
   return kept;
 }
 
+// Kilobytes of a line of /proc/self/status ("VmRSS:", "VmHWM:").
+int64_t status_kib(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(field, 0) == 0) return std::stoll(line.substr(field.size()));
+  return 0;
+}
+
+class ResidentPeak {
+ public:
+  ResidentPeak() {
+    malloc_trim(0);  // what earlier runs freed goes back, so that it is not counted as in use
+    before_ = status_kib("VmRSS:");
+    std::ofstream("/proc/self/clear_refs") << "5";  // resets VmHWM to the current VmRSS
+  }
+  int64_t bytes() const { return (status_kib("VmHWM:") - before_) * 1024; }
+
+ private:
+  int64_t before_ = 0;
+};
+
 void set_figures(benchmark::State& state, const Generated& generated, int64_t peak) {
   state.counters["ops"] = static_cast<double>(generated.made.streams);
   state.counters["xml_bytes"] = static_cast<double>(generated.made.bytes);
@@ -68,14 +95,13 @@ void pugixml_parse(benchmark::State& state, size_t streams) {
   const Generated& generated = files().get(streams);
   int64_t peak = 0;
   for (auto _ : state) {
-    HeapWindow::open();
+    const ResidentPeak resident;
     {
       pugi::xml_document document;
       if (!document.load_file(generated.path.c_str())) state.SkipWithError("pugixml cannot parse the document");
       benchmark::DoNotOptimize(document.first_child());
     }
-    HeapWindow::close();
-    peak = HeapWindow::peak_bytes();
+    peak = resident.bytes();
   }
   set_figures(state, generated, peak);
 }
@@ -84,7 +110,7 @@ void reader_walk(benchmark::State& state, size_t streams) {
   const Generated& generated = files().get(streams);
   int64_t peak = 0;
   for (auto _ : state) {
-    HeapWindow::open();
+    const ResidentPeak resident;
     {
       auto reader = make<dwsim::DwsimReader>();
       try {
@@ -95,8 +121,7 @@ void reader_walk(benchmark::State& state, size_t streams) {
         state.SkipWithError(utf8_from_text(reader->LastError()).c_str());
       }
     }
-    HeapWindow::close();
-    peak = HeapWindow::peak_bytes();
+    peak = resident.bytes();
   }
   set_figures(state, generated, peak);
 }
@@ -116,13 +141,6 @@ void register_all() {
         ->Iterations(1);
   }
 }
-
-// pugixml allocates with malloc unless told otherwise: through the counter,
-// its pages count in the peak too. Set before any document exists.
-[[maybe_unused]] const bool counted_pugixml = [] {
-  pugi::set_memory_management_functions(HeapWindow::allocate, HeapWindow::deallocate);
-  return true;
-}();
 
 }  // namespace
 }  // namespace tqmapper::bench
