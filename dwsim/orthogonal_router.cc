@@ -9,6 +9,8 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "dwsim/work_meter.h"
+
 namespace tqmapper::dwsim {
 namespace {
 
@@ -62,35 +64,59 @@ double distance_out_of(const Box& box, Point from, Heading heading) {
   return 0;
 }
 
-// Runs already taken by lines, by the coordinate of their line, so that later
-// lines pay for running along them.
+// Runs already taken by lines, by the coordinate of their line and by stretches
+// of it, so that later lines pay for running along them. A line of a long train
+// of blocks shares its coordinate with the whole train: it looks only at the
+// stretch where it is.
 class Occupancy {
  public:
   void add(const std::vector<Point>& path, int group) {
     for (size_t i = 1; i < path.size(); ++i) {
       const Point a = path[i - 1], b = path[i];
-      if (same(a.y, b.y)) runs_[key(a.y, true)].push_back({std::min(a.x, b.x), std::max(a.x, b.x), group});
-      else if (same(a.x, b.x)) runs_[key(a.x, false)].push_back({std::min(a.y, b.y), std::max(a.y, b.y), group});
+      if (same(a.y, b.y)) add(a.y, true, {std::min(a.x, b.x), std::max(a.x, b.x), group});
+      else if (same(a.x, b.x)) add(a.x, false, {std::min(a.y, b.y), std::max(a.y, b.y), group});
     }
   }
   void add_run(Point a, Point b, int group) { add({a, b}, group); }
   // Whether a line of another group runs through or ends at `p`.
   bool touches(Point p, int group) const {
     for (const auto& [at, along, is_horizontal] : {std::tuple{p.y, p.x, true}, std::tuple{p.x, p.y, false}}) {
-      const auto found = runs_.find(key(at, is_horizontal));
-      if (found == runs_.end()) continue;
-      for (const Run& run : found->second)
-        if (run.group != group && along >= run.lo - kEps && along <= run.hi + kEps) return true;
+      const auto found = lines_.find(key(at, is_horizontal));
+      if (found == lines_.end()) continue;
+      const Line& line = found->second;
+      const auto touching = [&](const Run& run) {
+        ++look_up_steps;
+        return run.group != group && along >= run.lo - kEps && along <= run.hi + kEps;
+      };
+      if (std::any_of(line.long_runs.begin(), line.long_runs.end(), touching)) return true;
+      if (const auto stretch = line.stretches.find(stretch_of(along)); stretch != line.stretches.end())
+        if (std::any_of(stretch->second.begin(), stretch->second.end(), touching)) return true;
     }
     return false;
   }
   // Length of [lo, hi] on the line at `at` that other groups already run along.
   double shared(double at, bool is_horizontal, double lo, double hi, int group) const {
-    const auto found = runs_.find(key(at, is_horizontal));
-    if (found == runs_.end()) return 0;
+    const auto found = lines_.find(key(at, is_horizontal));
+    if (found == lines_.end()) return 0;
+    const Line& line = found->second;
     double length = 0;
-    for (const Run& run : found->second)
+    const auto count = [&](const Run& run) {
+      ++look_up_steps;
       if (run.group != group) length += std::max(0.0, std::min(hi, run.hi) - std::max(lo, run.lo));
+    };
+    for (const Run& run : line.long_runs) count(run);
+    const int64_t first = stretch_of(lo), last = stretch_of(hi);
+    if (last - first > kLongRun) {
+      for (const auto& [stretch, runs] : line.stretches)
+        for (const Run& run : runs)
+          if (std::max(first, stretch_of(run.lo - kEps)) == stretch) count(run);
+    } else {
+      for (int64_t stretch = first; stretch <= last; ++stretch)
+        if (const auto runs = line.stretches.find(stretch); runs != line.stretches.end())
+          for (const Run& run : runs->second)
+            // A run is in every stretch it crosses; it counts in the first of them the query sees.
+            if (std::max(first, stretch_of(run.lo - kEps)) == stretch) count(run);
+    }
     return std::min(length, hi - lo);
   }
 
@@ -99,24 +125,125 @@ class Occupancy {
     double lo, hi;
     int group;
   };
+  struct Line {
+    std::unordered_map<int64_t, std::vector<Run>> stretches;
+    std::vector<Run> long_runs;  // across more than kLongRun stretches
+  };
+  static constexpr double kStretch = 256;
+  static constexpr int64_t kLongRun = 16;
+
   static int64_t key(double at, bool is_horizontal) {
     return static_cast<int64_t>(std::llround(at * 1e4)) * 2 + (is_horizontal ? 1 : 0);
   }
-  std::unordered_map<int64_t, std::vector<Run>> runs_;
+  static int64_t stretch_of(double along) {
+    return static_cast<int64_t>(std::clamp(std::floor(along / kStretch), -1e15, 1e15));
+  }
+  void add(double at, bool is_horizontal, Run run) {
+    Line& line = lines_[key(at, is_horizontal)];
+    const int64_t first = stretch_of(run.lo - kEps), last = stretch_of(run.hi + kEps);
+    if (last - first > kLongRun) {
+      line.long_runs.push_back(run);
+      return;
+    }
+    for (int64_t stretch = first; stretch <= last; ++stretch) line.stretches[stretch].push_back(run);
+  }
+
+  std::unordered_map<int64_t, Line> lines_;
+};
+
+// The boxes by the cells of a coarse grid they cover, so that a line looks at
+// the boxes near it and not at every box of the flowsheet: routing a file
+// then grows with its lines, not with lines times boxes.
+class BoxIndex {
+ public:
+  BoxIndex(const std::vector<Box>& boxes, double cell) : boxes_(boxes), cell_(cell), seen_(boxes.size(), 0) {
+    for (size_t b = 0; b < boxes.size(); ++b) {
+      const auto [x0, x1, y0, y1] = cells_of(boxes[b]);
+      if (x1 - x0 > kMostCells || y1 - y0 > kMostCells) {
+        everywhere_.push_back(b);  // a box too large for cells, or far out
+        continue;
+      }
+      for (int64_t y = y0; y <= y1; ++y)
+        for (int64_t x = x0; x <= x1; ++x) cells_[key(x, y)].push_back(b);
+    }
+  }
+
+  // The boxes whose closed extent meets `area` (a hair wider), each once: a
+  // superset of those an edge, ray or segment within `area` can touch.
+  const std::vector<size_t>& near(const Box& area) {
+    found_.clear();
+    ++query_;
+    const auto [x0, x1, y0, y1] = cells_of(area);
+    const auto take = [&](size_t b) {
+      ++look_up_steps;
+      if (seen_[b] == query_) return;
+      seen_[b] = query_;
+      const Box& box = boxes_[b];
+      if (box.right >= area.left - kEps && box.left <= area.right + kEps && box.bottom >= area.top - kEps &&
+          box.top <= area.bottom + kEps)
+        found_.push_back(b);
+    };
+    if (x1 - x0 > kMostCells || y1 - y0 > kMostCells || (x1 - x0 + 1) * (y1 - y0 + 1) > kMostCells * kMostCells) {
+      for (size_t b = 0; b < boxes_.size(); ++b) take(b);
+      return found_;
+    }
+    for (int64_t y = y0; y <= y1; ++y)
+      for (int64_t x = x0; x <= x1; ++x)
+        if (const auto cell = cells_.find(key(x, y)); cell != cells_.end())
+          for (size_t b : cell->second) take(b);
+    for (size_t b : everywhere_) take(b);
+    return found_;
+  }
+
+ private:
+  static constexpr int64_t kMostCells = 64;
+
+  struct CellSpan {
+    int64_t x0, x1, y0, y1;
+  };
+  int64_t cell_of(double v) const {
+    // Far-out coordinates share the outermost cells.
+    return static_cast<int64_t>(std::clamp(std::floor(v / cell_), -1e9, 1e9));
+  }
+  CellSpan cells_of(const Box& box) const {
+    return {cell_of(box.left - kEps), cell_of(box.right + kEps), cell_of(box.top - kEps), cell_of(box.bottom + kEps)};
+  }
+  static int64_t key(int64_t x, int64_t y) { return x * 4'000'000'007 + y; }
+
+  const std::vector<Box>& boxes_;
+  double cell_;
+  std::unordered_map<int64_t, std::vector<size_t>> cells_;
+  std::vector<size_t> everywhere_;
+  std::vector<uint64_t> seen_;
+  uint64_t query_ = 0;
+  std::vector<size_t> found_;
 };
 
 // The visibility graph over one window: the lines through the interesting
 // coordinates, cut where they run inside a box.
 class Grid {
  public:
-  Grid(std::vector<double> xs, std::vector<double> ys, const std::vector<Box>& boxes, const std::vector<char>& active)
+  // `candidates`: the boxes that may meet the window (BoxIndex::near); the
+  // others cannot block or border any of its edges.
+  Grid(std::vector<double> xs, std::vector<double> ys, const std::vector<Box>& boxes,
+       const std::vector<size_t>& candidates, const std::vector<char>& active)
       : xs_(unique_sorted(std::move(xs))), ys_(unique_sorted(std::move(ys))), nx_(xs_.size()), ny_(ys_.size()) {
     if (too_large()) return;
     node_blocked_.assign(nx_ * ny_, 0);
     right_.assign(nx_ * ny_, 0);
     down_.assign(nx_ * ny_, 0);
-    for (size_t o = 0; o < boxes.size(); ++o)
+    for (size_t o : candidates)
       if (active[o]) block(boxes[o]);
+  }
+
+  // The window the graph spans, for BoxIndex::near.
+  static Box span_of(const std::vector<double>& xs, const std::vector<double>& ys) {
+    Box span{kInfinity, kInfinity, -kInfinity, -kInfinity};
+    for (double x : xs)
+      if (std::isfinite(x)) span.left = std::min(span.left, x), span.right = std::max(span.right, x);
+    for (double y : ys)
+      if (std::isfinite(y)) span.top = std::min(span.top, y), span.bottom = std::max(span.bottom, y);
+    return span;
   }
 
   bool too_large() const { return nx_ * ny_ > kMostNodes; }
@@ -309,9 +436,10 @@ std::vector<Point> elbow(const Stubbed& line) {
 // stubs where they are.
 class Nudger {
  public:
+  // `index` holds boxes at least as large as `boxes`, with the same numbers.
   Nudger(std::vector<std::vector<Point>>& paths, const std::vector<LineRequest>& lines, const std::vector<Box>& boxes,
-         const RouterOptions& options)
-      : paths_(paths), lines_(lines), boxes_(boxes), options_(options) {}
+         BoxIndex& index, const RouterOptions& options)
+      : paths_(paths), lines_(lines), boxes_(boxes), index_(index), options_(options) {}
 
   void run() {
     collect();
@@ -428,8 +556,12 @@ class Nudger {
       const double after_x = moved[i + 1].x - moved[i].x, after_y = moved[i + 1].y - moved[i].y;
       if (sign(before_x) != sign(after_x) || sign(before_y) != sign(after_y)) return;
       if (same(moved[i], path[i]) && same(moved[i + 1], path[i + 1])) continue;
-      for (const Box& box : boxes_)
+      const Box reach{std::min(moved[i].x, moved[i + 1].x), std::min(moved[i].y, moved[i + 1].y),
+                      std::max(moved[i].x, moved[i + 1].x), std::max(moved[i].y, moved[i + 1].y)};
+      for (size_t b : index_.near(reach)) {
+        const Box& box = boxes_[b];
         if (box.crossed_by(moved[i], moved[i + 1]) && !box.crossed_by(path[i], path[i + 1])) return;
+      }
     }
     paths_[p] = moved;
   }
@@ -437,6 +569,7 @@ class Nudger {
   std::vector<std::vector<Point>>& paths_;
   const std::vector<LineRequest>& lines_;
   const std::vector<Box>& boxes_;
+  BoxIndex& index_;
   const RouterOptions& options_;
   std::vector<Segment> segments_;
 };
@@ -489,6 +622,8 @@ std::vector<std::vector<Point>> route_lines(const std::vector<Box>& obstacles, c
                                             const RouterOptions& options) {
   std::vector<Box> grown;
   for (const Box& box : obstacles) grown.push_back(box.grown(options.clearance));
+  // DWSIM's boxes measure some tens of units: a cell holds a few.
+  BoxIndex index(grown, 256);
 
   std::vector<Stubbed> stubbed;
   std::vector<double> all_x, all_y;
@@ -496,13 +631,16 @@ std::vector<std::vector<Point>> route_lines(const std::vector<Box>& obstacles, c
     all_x.insert(all_x.end(), {box.left, box.right});
     all_y.insert(all_y.end(), {box.top, box.bottom});
   }
-  // A stub runs out of its own box and on for `stub`, but stops short of another box.
+  // A stub runs out of its own box and on for `stub`, but stops short of
+  // another box; only a box within `stub` of its end can stop it.
   const auto stub_end = [&](const LineEnd& end) {
     double out = 0;
     if (end.owner >= 0 && static_cast<size_t>(end.owner) < grown.size())
       out = distance_out_of(grown[static_cast<size_t>(end.owner)], end.at, end.facing);
+    const Point reach = step(end.at, end.facing, options.stub);
     double free = kInfinity;
-    for (size_t o = 0; o < grown.size(); ++o)
+    for (size_t o : index.near({std::min(end.at.x, reach.x), std::min(end.at.y, reach.y), std::max(end.at.x, reach.x),
+                                std::max(end.at.y, reach.y)}))
       if (static_cast<int>(o) != end.owner) free = std::min(free, distance_to(grown[o], end.at, end.facing));
     const double length = std::max(out + 1, std::min(options.stub, free));
     return step(end.at, end.facing, length);
@@ -514,6 +652,25 @@ std::vector<std::vector<Point>> route_lines(const std::vector<Box>& obstacles, c
     all_x.insert(all_x.end(), {s.s1.x, s.e1.x, (s.s1.x + s.e1.x) / 2});
     all_y.insert(all_y.end(), {s.s1.y, s.e1.y, (s.s1.y + s.e1.y) / 2});
   }
+  // Sorted once and each value once, so that a window takes its coordinates
+  // by two searches and a train of blocks in line does not hand every window
+  // its one coordinate thousands of times; the graph drops values that are
+  // not finite anyway.
+  const auto finite_sorted = [](std::vector<double>& values) {
+    values.erase(std::remove_if(values.begin(), values.end(), [](double v) { return !std::isfinite(v); }),
+                 values.end());
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+  };
+  finite_sorted(all_x);
+  finite_sorted(all_y);
+  const auto distinct = [](const std::vector<double>& sorted) {
+    size_t count = 0;
+    for (size_t i = 0; i < sorted.size(); ++i) count += i == 0 || sorted[i] - sorted[i - 1] > kEps;
+    return count;
+  };
+  // The graph over everything is out of reach for a large flowsheet, whatever the line.
+  const bool whole_too_large = distinct(all_x) * distinct(all_y) > kMostNodes;
 
   // Every line's stubs are known before any line is routed: the others keep off them.
   Occupancy taken;
@@ -521,16 +678,27 @@ std::vector<std::vector<Point>> route_lines(const std::vector<Box>& obstacles, c
     taken.add_run(line.s0, line.s1, line.group);
     taken.add_run(line.e1, line.e0, line.group);
   }
+  const auto in_window = [](const std::vector<double>& sorted, double lo, double hi, std::vector<double>& into) {
+    const auto first = std::lower_bound(sorted.begin(), sorted.end(), lo);
+    const auto last = std::upper_bound(first, sorted.end(), hi);
+    look_up_steps += static_cast<uint64_t>(last - first);
+    into.insert(into.end(), first, last);
+  };
   std::vector<std::vector<Point>> paths;
   for (const Stubbed& line : stubbed) {
     std::vector<char> active(grown.size(), 1);
     const auto attempt = [&](const Box* window) -> std::optional<std::vector<Point>> {
+      if (window == nullptr && whole_too_large) return std::nullopt;
       std::vector<double> xs{line.s1.x, line.e1.x}, ys{line.s1.y, line.e1.y};
-      for (double x : all_x)
-        if (window == nullptr || (x >= window->left && x <= window->right)) xs.push_back(x);
-      for (double y : all_y)
-        if (window == nullptr || (y >= window->top && y <= window->bottom)) ys.push_back(y);
-      const Grid grid(std::move(xs), std::move(ys), grown, active);
+      if (window == nullptr) {
+        xs.insert(xs.end(), all_x.begin(), all_x.end());
+        ys.insert(ys.end(), all_y.begin(), all_y.end());
+      } else {
+        in_window(all_x, window->left, window->right, xs);
+        in_window(all_y, window->top, window->bottom, ys);
+      }
+      const std::vector<size_t> candidates = index.near(Grid::span_of(xs, ys));
+      const Grid grid(std::move(xs), std::move(ys), grown, candidates, active);
       if (grid.too_large()) return std::nullopt;
       return search(grid, line, taken, options);
     };
@@ -540,7 +708,7 @@ std::vector<std::vector<Point>> route_lines(const std::vector<Box>& obstacles, c
     std::optional<std::vector<Point>> path = attempt(&near);
     if (!path) path = attempt(&wider);
     if (!path) path = attempt(nullptr);
-    if (!path) {
+    if (!path && !whole_too_large) {
       // An end buried in another box: give up the boxes that hold the ends.
       for (size_t o = 0; o < grown.size(); ++o)
         if (grown[o].holds(line.s1) || grown[o].holds(line.e1) || grown[o].holds(line.s0) || grown[o].holds(line.e0))
@@ -550,7 +718,7 @@ std::vector<std::vector<Point>> route_lines(const std::vector<Box>& obstacles, c
     paths.push_back(path ? *path : elbow(line));
     taken.add(paths.back(), line.group);
   }
-  Nudger(paths, lines, obstacles, options).run();
+  Nudger(paths, lines, obstacles, index, options).run();
   return paths;
 }
 
