@@ -80,10 +80,11 @@ class Occupancy {
   void add_run(Point a, Point b, int group) { add({a, b}, group); }
   // Whether a line of another group runs through or ends at `p`.
   bool touches(Point p, int group) const {
-    for (const auto& [at, along, is_horizontal] : {std::tuple{p.y, p.x, true}, std::tuple{p.x, p.y, false}}) {
+    for (const auto& [at, along_line, is_horizontal] : {std::tuple{p.y, p.x, true}, std::tuple{p.x, p.y, false}}) {
       const auto found = lines_.find(key(at, is_horizontal));
       if (found == lines_.end()) continue;
       const Line& line = found->second;
+      const double along = along_line;  // clang 14 captures no structured binding
       const auto touching = [&](const Run& run) {
         ++look_up_steps;
         return run.group != group && along >= run.lo - kEps && along <= run.hi + kEps;
