@@ -128,7 +128,8 @@ void reader_walk(benchmark::State& state, size_t streams) {
 
 void register_all() {
   for (size_t streams : kStreams) {
-    const std::string n = "/" + std::to_string(streams);
+    // Appended, not "/" + string&&, which g++ 12 at -O3 warns on falsely (-Wrestrict).
+    const std::string n = std::string("/").append(std::to_string(streams));
     benchmark::RegisterBenchmark((std::string("dwsim_read/") + kCase + "/pugixml_parse" + n).c_str(), pugixml_parse,
                                  streams)
         ->UseRealTime()

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
+#include <charconv>
 #include <cstddef>
 #include <cstdlib>
 #include <limits>
 #include <numbers>
+#include <string_view>
 
 #include "report/symbols.h"
 
@@ -209,14 +210,20 @@ double text_width(const std::string& text) {
 }
 
 std::string grouped_number(double value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.2f", std::fabs(value));
-  std::string digits = buffer;
-  const size_t point = digits.find('.');
-  std::string whole = digits.substr(0, point);
-  for (size_t at = whole.size(); at > 3; at -= 3) whole.insert(at - 3, ",");
-  const bool negative = value < 0 && digits.find_first_not_of("0.") != std::string::npos;
-  return (negative ? "-" : "") + whole + digits.substr(point);
+  // Locale-free digits (to_chars), grouped by hand: "2,562.12". Room for the
+  // widest double in fixed notation.
+  char buffer[400];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::fixed, 2);
+  const std::string_view digits(buffer, error == std::errc() ? static_cast<size_t>(end - buffer) : 0);
+  const size_t point = std::min(digits.find('.'), digits.size());
+  std::string text;
+  if (value < 0 && digits.find_first_not_of("0.") != std::string_view::npos) text += '-';
+  for (size_t i = 0; i < point; ++i) {
+    if (i > 0 && (point - i) % 3 == 0) text += ',';
+    text += digits[i];
+  }
+  text.append(digits.substr(point));
+  return text;
 }
 
 SheetLayout lay_out(const WalkedRun& run, const WalkedSheet& sheet) {

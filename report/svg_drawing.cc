@@ -26,7 +26,11 @@ constexpr const char* kRecycleLine = "#f08c28";
 
 std::string points_of(const std::vector<Vertex>& points) {
   std::string text;
-  for (const Vertex& p : points) text += (text.empty() ? "" : " ") + svg_number(p.x) + "," + svg_number(p.y);
+  // Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict) on "literal" + string&&.
+  for (const Vertex& p : points) {
+    if (!text.empty()) text += ' ';
+    text.append(svg_number(p.x)).append(1, ',').append(svg_number(p.y));
+  }
   return text;
 }
 

@@ -69,7 +69,10 @@ class Pen {
  private:
   std::string points(std::initializer_list<Spot> spots) const {
     std::string text;
-    for (const auto& [fx, fy] : spots) text += (text.empty() ? "" : " ") + svg_number(x(fx)) + "," + svg_number(y(fy));
+    for (const auto& [fx, fy] : spots) {
+      if (!text.empty()) text += ' ';  // not "literal" + string&&, which g++ 12 -O3 warns on falsely
+      text.append(svg_number(x(fx))).append(1, ',').append(svg_number(y(fy)));
+    }
     return text;
   }
   static std::string stroke_of(const char* stroke) {
