@@ -13,6 +13,11 @@
 
 namespace tqmapper {
 
+namespace detail {
+struct ArrayBlock;
+void destroy_array(ArrayBlock* block) noexcept;
+}  // namespace detail
+
 class Object {
  public:
   Object(const Object&) = delete;
@@ -23,7 +28,7 @@ class Object {
 
   void add_ref() const noexcept { ++references_; }
   void release() const noexcept {
-    if (--references_ == 0) delete this;
+    if (--references_ == 0) destroy();
   }
   uint32_t reference_count() const noexcept { return references_; }
 
@@ -40,7 +45,15 @@ class Object {
   virtual ~Object();
 
  private:
+  // Deletes this object, or puts that off while destructions nest deep
+  // (core/nested_destruction.h).
+  void destroy() const noexcept;
+  static void finish_destruction() noexcept;
+  friend void detail::destroy_array(detail::ArrayBlock* block) noexcept;
+
   mutable uint32_t references_ = 0;
+  // Also, once the count is 0 and the object waits to be deleted, the next
+  // object waiting: nothing can reach it then to ask for its peer.
   void* peer_ = nullptr;
 };
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "core/nested_destruction.h"
+
 namespace tqmapper {
 
 Variant Variant::null() noexcept {
@@ -19,8 +21,12 @@ Variant Variant::missing() noexcept {
 }
 
 Variant Variant::array(VariantArray elements) {
+  auto* block = new detail::ArrayBlock{std::move(elements)};
+  // Shared through the block, whose last owner hands it to destroy_array (also
+  // when the owner cannot be made); the Variant sees only the elements.
+  std::shared_ptr<detail::ArrayBlock> owner(block, detail::destroy_array);
   Variant v;
-  v.value_ = std::make_shared<const VariantArray>(std::move(elements));
+  v.value_ = ArrayRef(std::move(owner), &block->elements);
   return v;
 }
 

@@ -35,11 +35,12 @@ Variant value_of_result(PyObject* result) {
 }  // namespace
 
 PythonReader::PythonReader(PyObject* implementation) : implementation_(Py_NewRef(implementation)) {
-  readers().emplace(implementation, this);
+  readers().insert_or_assign(implementation, this);
 }
 
 PythonReader::~PythonReader() {
-  readers().erase(implementation_);
+  if (auto found = readers().find(implementation_); found != readers().end() && found->second == this)
+    readers().erase(found);
   Py_DECREF(implementation_);
 }
 
@@ -109,7 +110,10 @@ bool is_python_reader(PyObject* value) {
 }
 
 ObjectRef reader_ref_of(PyObject* reader) {
-  if (auto found = readers().find(reader); found != readers().end()) return ObjectRef(found->second);
+  // One whose count is 0 waits to be destroyed (core/nested_destruction.h):
+  // a new one takes its place.
+  if (auto found = readers().find(reader); found != readers().end() && found->second->reference_count() > 0)
+    return ObjectRef(found->second);
   return make<PythonReader>(reader);
 }
 
