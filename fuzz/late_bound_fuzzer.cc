@@ -153,6 +153,15 @@ template <class T>
 T* as(const ObjectRef& o) {
   return o ? dynamic_cast<T*>(o.get()) : nullptr;
 }
+// Not from a temporary reference: the object may go with it.
+template <class T>
+T* as(ObjectRef&& o) = delete;
+// The object that `v` holds, valid while `v` holds it.
+template <class T>
+T* as(const Variant& v) {
+  const ObjectRef* o = v.if_object();
+  return o ? as<T>(*o) : nullptr;
+}
 
 // The state of one program.
 
@@ -274,7 +283,7 @@ std::vector<Variant> enumerated(const ObjectRef& o, uint32_t bound) {
   VariantArray none;
   CallResult r = binding::call(o, binding::kDispidNewEnum, binding::kMethod, none);
   FUZZ_CHECK(r.ok(), std::string(o->class_name()) + " NewEnum status " + hex(r.status));
-  Enumerator* e = as<Enumerator>(object_in(r.value));
+  Enumerator* e = as<Enumerator>(r.value);
   FUZZ_CHECK(e, o->class_name());
   return drain(*e, bound);
 }
@@ -515,7 +524,7 @@ void check_library_object(const Run& run, const ObjectRef& o) {
   if (has_member(o, u"Results")) {
     CallResult r = call_named(o, u"Results", binding::kPropertyGet);
     FUZZ_CHECK(r.ok(), hex(r.status));
-    Collection* results = as<Collection>(object_in(r.value));
+    Collection* results = as<Collection>(r.value);
     FUZZ_CHECK(results, "Results is no collection");
     check_collection(run, *results);
     if (has_member(o, u"Count")) FUZZ_CHECK(late_bound_count(o) == results->Count(), "Count is not Results.Count");
@@ -523,7 +532,7 @@ void check_library_object(const Run& run, const ObjectRef& o) {
   if (has_member(o, u"Errors")) {
     CallResult r = call_named(o, u"Errors", binding::kPropertyGet);
     FUZZ_CHECK(r.ok(), hex(r.status));
-    Dictionary* errors = as<Dictionary>(object_in(r.value));
+    Dictionary* errors = as<Dictionary>(r.value);
     FUZZ_CHECK(errors, "Errors is no dictionary");
     check_dictionary(run, *errors);
   }
@@ -597,8 +606,8 @@ void check_result_type(const Member& m, const Variant& value) {
       FUZZ_CHECK(!o || std::string_view(o->class_name()) == m.result_class, what);
       break;
     }
-    case Type::Dictionary: FUZZ_CHECK(as<Dictionary>(object_in(value)), what); break;
-    case Type::Enumerator: FUZZ_CHECK(as<Enumerator>(object_in(value)), what); break;
+    case Type::Dictionary: FUZZ_CHECK(as<Dictionary>(value), what); break;
+    case Type::Enumerator: FUZZ_CHECK(as<Enumerator>(value), what); break;
   }
 }
 
@@ -759,11 +768,11 @@ void check_success(Run& run, const ObjectRef& target, const Member& m, const Var
                          ? text_arg(0)
                          : result_key(text_arg(0), args.size() > 3 ? omitted_as_empty(args[3]) : Variant(Text()));
     CallResult results = call_named(target, u"Results", binding::kPropertyGet);
-    Collection* list = as<Collection>(object_in(results.value));
+    Collection* list = as<Collection>(results.value);
     FUZZ_CHECK(list, "");
     const Variant* filed = list->find(key);
     FUZZ_CHECK(filed, std::string(cls) + ".Add filed nothing under " + utf8_from_text(key));
-    if (cls != "MapperComponent" && as<Object>(object_in(*filed)) &&
+    if (cls != "MapperComponent" && as<Object>(*filed) &&
         std::string_view(object_in(*filed)->class_name()) == "MapperResult")
       FUZZ_CHECK(same(*filed, r.value), std::string(cls) + ".Add returned another result than the one filed");
   }

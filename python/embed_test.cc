@@ -77,7 +77,8 @@ TEST_F(PythonReaderFile, LoadsAReaderAndACppConsumerWalksIt) {
             "stream FEED\n  FEED TEMP = 25 C\n"
             "stream VAP\n  VAP TEMP = 40 C\n");
   // The Python reader's objects are the program's own classes.
-  auto* streams = dynamic_cast<MapperStreams*>(reader->StreamIDs().get());
+  const ObjectRef stream_list = reader->StreamIDs();
+  auto* streams = dynamic_cast<MapperStreams*>(stream_list.get());
   ASSERT_NE(streams, nullptr);
   EXPECT_EQ(streams->Count(), 2);
   EXPECT_NE(loaded.make().get(), reader.get());  // a new reader each time

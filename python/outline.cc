@@ -59,7 +59,9 @@ std::string outline(ITQMapperReader& reader, const Text& results_file, const Tex
   });
   if (!graphics_file.empty()) {
     out += "graphics " + std::to_string(reader.OpenGraphicsFile(graphics_file)) + "\n";
-    if (auto sheets = dynamic_cast<MapperFlowsheets*>(reader.FlowsheetIDs().get())) {
+    // Held for the walk: a reader may hand out a new list on every call.
+    const ObjectRef sheet_list = reader.FlowsheetIDs();
+    if (auto* sheets = dynamic_cast<MapperFlowsheets*>(sheet_list.get())) {
       for (int32_t i = 1; i <= sheets->Count(); ++i) {
         const Text sheet = sheets->Item(Variant(i));
         out += "flowsheet " + u8(sheet) + "\n";

@@ -145,6 +145,64 @@ def test_cpp_consumer_walks_the_run():
     ]
 
 
+class FreshReader(tqmapper.Reader):
+    """Every list is made anew on each call and held by nothing but the caller."""
+
+    def OpenResultsFile(self, name, registry_path):
+        return True
+
+    def OpenGraphicsFile(self, name):
+        return 1
+
+    def StreamIDs(self):
+        streams = tqmapper.create("MapperStreams")
+        streams.Add("FEED")
+        return streams
+
+    def StreamResults(self, stream_id):
+        results = tqmapper.create("MapperStream")
+        results.Add("TEMP", "25", "C")
+        return results.Results
+
+    def BlockIDs(self):
+        blocks = tqmapper.create("MapperBlocks")
+        blocks.Add("MIX", "", "MIXER", "MIX")
+        return blocks
+
+    def FlowsheetIDs(self):
+        sheets = tqmapper.create("MapperFlowsheets")
+        for name in ("Main", "Recycle", "Utilities"):
+            sheets.Add(name)
+        return sheets
+
+    def BlockGraphic(self, block_id, block_type, sheet):
+        graphic = tqmapper.create("MapperBlockGraphic")
+        graphic.Name = block_id + "@" + sheet
+        return graphic
+
+    def Connectivity(self, block_id, block_type, sheet):
+        ports = tqmapper.create("MapperConnectivity")
+        ports.Add("FEED", "MATERIAL", True, "IN")
+        return ports
+
+
+def test_cpp_consumer_walks_lists_made_anew_on_each_call():
+    text = tqmapper.outline(FreshReader(), "run.res", "run.gfx")
+    assert text.splitlines()[-10:] == [
+        "graphics 1",
+        "flowsheet Main",
+        "  block MIX@Main at (0, 0)",
+        "    port IN in FEED",
+        "flowsheet Recycle",
+        "  block MIX@Recycle at (0, 0)",
+        "    port IN in FEED",
+        "flowsheet Utilities",
+        "  block MIX@Utilities at (0, 0)",
+        "    port IN in FEED",
+    ]
+    assert "  FEED TEMP = 25 C" in text
+
+
 def test_cpp_consumer_respects_a_refused_file():
     assert tqmapper.outline(RunReader(), "run.txt") == "results file not opened\n"
 
