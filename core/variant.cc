@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <unordered_set>
 
 #include "core/nested_destruction.h"
 
@@ -245,12 +246,21 @@ ObjectRef to_object_of_other_type(const Variant& value) {
 }
 
 namespace {
+// Whether an element of `elements`, or of an array in it at any depth, refers
+// out. Each array is scanned once, from a list of its own: arrays may nest
+// deep, or hold one array many times over.
 bool refers_out(const VariantArray& elements) {
-  for (const Variant& e : elements) {
-    if (e.is_by_ref()) return true;
-    if (const VariantArray* inner = e.if_array(); inner && refers_out(*inner)) return true;
+  std::vector<const VariantArray*> to_scan;
+  std::unordered_set<const VariantArray*> seen;
+  for (const VariantArray* array = &elements;;) {
+    for (const Variant& e : *array) {
+      if (e.is_by_ref()) return true;
+      if (const VariantArray* inner = e.if_array(); inner && seen.insert(inner).second) to_scan.push_back(inner);
+    }
+    if (to_scan.empty()) return false;
+    array = to_scan.back();
+    to_scan.pop_back();
   }
-  return false;
 }
 }  // namespace
 

@@ -90,5 +90,21 @@ TEST_F(VariantTest, FollowsReferencesAndKeepsExactFloats) {
   EXPECT_TRUE(omitted_as_empty(Variant::missing()).if_text());
 }
 
+TEST_F(VariantTest, StoredArraysAreSharedUnlessTheyReferOut) {
+  // The same array twice, 64 times over: 2^64 paths through 65 arrays.
+  Variant doubled = Variant::array({Variant(1)});
+  for (int i = 0; i < 64; ++i) doubled = Variant::array({doubled, doubled});
+  EXPECT_EQ(stored_value(doubled), doubled);  // the very array
+
+  Variant target(Text(u"x"));
+  const Variant refers = Variant::array({Variant(2), Variant::array({doubled, Variant::by_ref(target)})});
+  const Variant stored = stored_value(refers);
+  EXPECT_FALSE(stored == refers);
+  const VariantArray& inner = *(*stored.if_array())[1].if_array();
+  EXPECT_EQ(inner[0], doubled);  // a part that refers nowhere stays shared
+  EXPECT_FALSE(inner[1].is_by_ref());
+  EXPECT_EQ(to_text(inner[1]), u"x");
+}
+
 }  // namespace
 }  // namespace tqmapper
