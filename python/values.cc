@@ -1,6 +1,8 @@
 #include "values.h"
 
 #include <climits>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "proxy.h"
@@ -66,9 +68,52 @@ int32_t integer_to_variant(PyObject* integer, Variant& out) {
   return status::kOk;
 }
 
-}  // namespace
+// Keeps the interpreter's count of nested calls while a sequence converts, so
+// that a list holding itself, or nested past the recursion limit, raises
+// RecursionError instead of overflowing the stack.
+class NestedConversion {
+ public:
+  NestedConversion() noexcept : entered_(Py_EnterRecursiveCall(" while converting a sequence") == 0) {}
+  ~NestedConversion() {
+    if (entered_) Py_LeaveRecursiveCall();
+  }
+  NestedConversion(const NestedConversion&) = delete;
+  NestedConversion& operator=(const NestedConversion&) = delete;
+  bool entered() const noexcept { return entered_; }
 
-int32_t to_variant(PyObject* value, Variant& out) {
+ private:
+  bool entered_;
+};
+
+// The arrays one conversion has made, by the tuple or list each came from (held
+// here): a value that holds one sequence many times over gives one shared
+// array, where converting it path by path could take 2^depth steps.
+using ArraysMade = std::unordered_map<PyObject*, std::pair<PyRef, Variant>>;
+
+int32_t convert(PyObject* value, Variant& out, ArraysMade& made);
+
+int32_t sequence_to_array(PyObject* sequence, Variant& out, ArraysMade& made) {
+  if (auto found = made.find(sequence); found != made.end()) {
+    out = found->second.second;
+    return status::kOk;
+  }
+  // Its elements as they are now: converting one may run Python code
+  // (__index__, __float__) that changes a list.
+  PyRef items(PySequence_Tuple(sequence));
+  if (!items) return kPythonError;
+  NestedConversion nested;
+  if (!nested.entered()) return kPythonError;
+  VariantArray elements(static_cast<size_t>(PyTuple_GET_SIZE(items.get())));
+  for (size_t i = 0; i < elements.size(); ++i) {
+    const int32_t status = convert(PyTuple_GET_ITEM(items.get(), static_cast<Py_ssize_t>(i)), elements[i], made);
+    if (status != status::kOk) return status;
+  }
+  out = Variant::array(std::move(elements));
+  made.emplace(sequence, std::pair(PyRef::borrow(sequence), out));
+  return status::kOk;
+}
+
+int32_t convert(PyObject* value, Variant& out, ArraysMade& made) {
   ModuleState& s = state();
   if (value == Py_None) {
     out = Variant();
@@ -92,18 +137,11 @@ int32_t to_variant(PyObject* value, Variant& out) {
     // A member used as a value: its no-argument call.
     PyRef evaluated(PyObject_CallNoArgs(value));
     if (!evaluated) return kPythonError;
-    return to_variant(evaluated.get(), out);
+    return convert(evaluated.get(), out, made);
   } else if (is_python_reader(value)) {
     out = Variant(reader_ref_of(value));
   } else if (PyTuple_Check(value) || PyList_Check(value)) {
-    PyRef items(PySequence_Fast(value, ""));
-    if (!items) return kPythonError;
-    VariantArray elements(static_cast<size_t>(PySequence_Fast_GET_SIZE(items.get())));
-    for (size_t i = 0; i < elements.size(); ++i) {
-      const int32_t status = to_variant(PySequence_Fast_GET_ITEM(items.get(), static_cast<Py_ssize_t>(i)), elements[i]);
-      if (status != status::kOk) return status;
-    }
-    out = Variant::array(std::move(elements));
+    return sequence_to_array(value, out, made);
   } else if (PyIndex_Check(value)) {
     PyRef integer(PyNumber_Index(value));
     if (!integer) return kPythonError;
@@ -118,7 +156,10 @@ int32_t to_variant(PyObject* value, Variant& out) {
   return status::kOk;
 }
 
-PyObject* from_variant(const Variant& v) {
+// The tuples one conversion has made, by the array each came from.
+using TuplesMade = std::unordered_map<const VariantArray*, PyRef>;
+
+PyObject* convert_back(const Variant& v, TuplesMade& made) {
   const Variant& value = v.deref();
   switch (value.type()) {
     case VarType::Empty:
@@ -134,19 +175,35 @@ PyObject* from_variant(const Variant& v) {
     case VarType::Missing: return Py_NewRef(state().missing);
     case VarType::Array: {
       const VariantArray& elements = *value.if_array();
+      if (auto found = made.find(&elements); found != made.end()) return Py_NewRef(found->second.get());
+      NestedConversion nested;
+      if (!nested.entered()) return nullptr;
       PyRef tuple(PyTuple_New(static_cast<Py_ssize_t>(elements.size())));
       if (!tuple) return nullptr;
       for (size_t i = 0; i < elements.size(); ++i) {
-        PyObject* element = from_variant(elements[i]);
+        PyObject* element = convert_back(elements[i], made);
         if (!element) return nullptr;
         PyTuple_SET_ITEM(tuple.get(), static_cast<Py_ssize_t>(i), element);
       }
+      made.emplace(&elements, PyRef::borrow(tuple.get()));
       return tuple.release();
     }
     case VarType::ByRef: break;  // deref() has followed it
   }
   PyErr_SetString(PyExc_TypeError, "a value of a type Python has no form for");
   return nullptr;
+}
+
+}  // namespace
+
+int32_t to_variant(PyObject* value, Variant& out) {
+  ArraysMade made;
+  return convert(value, out, made);
+}
+
+PyObject* from_variant(const Variant& value) {
+  TuplesMade made;
+  return convert_back(value, made);
 }
 
 }  // namespace tqmapper::python

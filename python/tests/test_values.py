@@ -47,6 +47,35 @@ def test_round_trip_through_a_variant(value, back):
     assert result == back and type(result) is type(back)
 
 
+def test_a_sequence_that_holds_itself_or_nests_too_deep_raises_recursion_error():
+    itself = [1]
+    itself.append(itself)
+    deep = ()
+    for _ in range(100_000):
+        deep = (deep,)
+    for value in (itself, deep):
+        with pytest.raises(RecursionError):
+            stored(value)
+
+
+def test_a_sequence_held_many_times_over_converts_once_each_way():
+    doubled = (1,)
+    for _ in range(64):
+        doubled = (doubled, doubled)  # 2^64 paths through 65 tuples
+    back = stored(doubled)
+    assert back[0] is back[1] and back[0][0][0][1] is back[1][1][1][0]
+
+
+def test_a_list_changed_while_it_converts_gives_the_elements_it_had():
+    class Clearing:
+        def __index__(self):
+            changing.clear()
+            return 7
+
+    changing = [1, Clearing(), "three"]
+    assert stored(changing) == (1, 7, "three") and changing == []
+
+
 def test_int_beyond_int32_is_float64_not_int():
     assert type(stored(2**31)) is float and type(stored(2**31 - 1)) is int
 
