@@ -62,7 +62,7 @@ test-plain: test-deps
 
 test-sanitized: test-deps
 	$(CONFIGURE) -S . -B $(BUILD)/sanitized -DCMAKE_BUILD_TYPE=Debug -DTQMAPPER_FAULT_INJECTION=ON \
-	  -DTQMAPPER_SANITIZE=ON -DTQMAPPER_BUILD_PYTHON=OFF -DTQMAPPER_REQUIRE_SHARED_CASES=ON $(TEST_CMAKE_FLAGS) $(CMAKE_FLAGS)
+	  -DTQMAPPER_SANITIZE=ON -DTQMAPPER_REQUIRE_SHARED_CASES=ON $(TEST_CMAKE_FLAGS) $(CMAKE_FLAGS)
 	$(CMAKE) --build $(BUILD)/sanitized -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 $(CTEST) --test-dir $(BUILD)/sanitized --output-on-failure -j $(JOBS)
 
