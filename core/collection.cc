@@ -7,6 +7,8 @@
 #include <new>
 #include <utility>
 
+#include "core/held_references.h"
+
 #include "core/portability.h"
 
 namespace tqmapper {
@@ -55,6 +57,7 @@ class CollectionEnumerator final : public Enumerator {
   }
   void Reset() override { next_ = 0; }
   Ref<Enumerator> Clone() override { return make<CollectionEnumerator>(list_, next_); }
+  void visit_held(HeldReferences& held) const override { held.object(*list_); }
 
  private:
   Ref<Collection> list_;
@@ -83,6 +86,10 @@ void Collection::Add(const Variant& item, const Variant& key, const Variant& bef
 void Collection::Remove(const Variant& index) { remove_at(static_cast<int64_t>(position_of(index)) + 1); }
 
 Ref<Enumerator> Collection::NewEnum() { return make<CollectionEnumerator>(Ref<Collection>(this), 0); }
+
+void Collection::visit_held(HeldReferences& held) const {
+  for (const Entry& entry : entries_) held.value(entry.item);
+}
 
 const Variant* Collection::find(TextView key, uint64_t hash) const noexcept {
   const size_t slot = find_slot(key, hash);

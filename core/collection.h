@@ -51,6 +51,7 @@ class Collection final : public Object, public detail::PooledStorage {
   int32_t Count() const noexcept { return static_cast<int32_t>(entries_.size()); }
   void Remove(const Variant& index);
   Ref<Enumerator> NewEnum();
+  void visit_held(HeldReferences& held) const override;
 
   // The same operations for the library's own members, without boxing.
   // The element filed under `key`, or nullptr.

@@ -4,6 +4,8 @@
 #include <list>
 #include <unordered_map>
 
+#include "core/held_references.h"
+
 namespace tqmapper {
 namespace {
 
@@ -75,6 +77,7 @@ class KeySnapshotEnumerator final : public Enumerator {
   }
   void Reset() override { next_ = 0; }
   Ref<Enumerator> Clone() override { return make<KeySnapshotEnumerator>(keys_, next_); }
+  void visit_held(HeldReferences& held) const override { held.value(keys_); }
 
  private:
   Variant keys_;  // an array of the keys when the cursor was made: later changes cannot unsettle it
@@ -157,6 +160,12 @@ class ScriptingDictionary final : public Dictionary {
   Ref<Enumerator> NewEnum() override { return make<KeySnapshotEnumerator>(Keys(), 0); }
   int32_t HashVal(const Variant& key) override {
     return static_cast<int32_t>(KeyFormHash()(probe_of(key)) % 1201);
+  }
+  void visit_held(HeldReferences& held) const override {
+    for (const Pair& p : pairs_) {
+      held.value(p.key);
+      held.value(p.item);
+    }
   }
 
  private:

@@ -4,6 +4,7 @@
 // it, also one that only reads, and is then kept for the container's life.
 // None of these traps: each container decides at its own member what it traps.
 
+#include "core/held_references.h"
 #include "core/platform.h"
 
 namespace tqmapper {
@@ -41,6 +42,10 @@ class InnerList {
     return ref_cast<T>(to_object(element));
   }
   Ref<Enumerator> NewEnum() { return get().NewEnum(); }
+  // Tells `held` of the list, once it is there.
+  void visit(HeldReferences& held) const {
+    if (list_) held.object(*list_);
+  }
 
   // Item of a container that traps every failure: none when nothing is found.
   // No copy of the index is taken: nothing that runs here can change it.

@@ -13,6 +13,7 @@
 
 namespace tqmapper {
 
+class HeldReferences;
 namespace detail {
 struct ArrayBlock;
 void destroy_array(ArrayBlock* block) noexcept;
@@ -36,6 +37,10 @@ class Object {
   // kept here so that the same object always comes back as the same pointer.
   void* peer() const noexcept { return peer_; }
   void set_peer(void* peer) noexcept { peer_ = peer; }
+
+  // Tells `held` of each counted reference this object holds to another object
+  // or to an array (core/held_references.h); none by default.
+  virtual void visit_held(HeldReferences& held) const;
 
   // Objects alive right now, across all classes; tests use it to prove no leak.
   static int64_t live_objects() noexcept;

@@ -5,6 +5,7 @@
 #include <limits>
 #include <unordered_set>
 
+#include "core/held_references.h"
 #include "core/nested_destruction.h"
 
 namespace tqmapper {
@@ -48,6 +49,14 @@ const Variant& Variant::follow_references() const noexcept {
   }
   static const Variant empty;
   return empty;
+}
+
+void HeldReferences::value(const Variant& v) {
+  if (const auto* object = std::get_if<ObjectRef>(&v.value_)) {
+    if (*object) this->object(**object);
+  } else if (const auto* elements = std::get_if<Variant::ArrayRef>(&v.value_)) {
+    array(**elements, elements->use_count());
+  }
 }
 
 const VariantArray* Variant::if_array() const noexcept {

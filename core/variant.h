@@ -50,6 +50,7 @@ enum class VarType : uint16_t {
 
 class Variant;
 using VariantArray = std::vector<Variant>;
+class HeldReferences;
 
 class Variant {
  public:
@@ -110,6 +111,7 @@ class Variant {
   friend bool operator==(const Variant& a, const Variant& b) noexcept;
 
  private:
+  friend class HeldReferences;  // reads how many hold an array
   const Variant& follow_references() const noexcept;
   struct NullTag {
     friend constexpr bool operator==(NullTag, NullTag) noexcept = default;

@@ -45,6 +45,7 @@ class MapperStreamGraphic final : public Object {
   void LabelY(float nValue) { label_y_ = nValue; }
   // Yields the points in path order.
   Ref<Enumerator> NewEnum() { return points_.NewEnum(); }
+  void visit_held(HeldReferences& held) const override { points_.visit(held); }
 
  private:
   int32_t oid_ = 0;

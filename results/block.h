@@ -37,6 +37,10 @@ class MapperBlock final : public Object, public detail::PooledStorage {
   void DisplayName(Text strDisplayName) { display_name_ = std::move(strDisplayName); }
   // The error tally itself, created on first use.
   Ref<Dictionary> Errors();
+  void visit_held(HeldReferences& held) const override {
+    results_.visit(held);
+    if (errors_) held.object(*errors_);
+  }
 
  private:
   // The list first: a look-up through the block reads it in the object's
@@ -59,6 +63,7 @@ class MapperBlocks final : public Object {
   Variant Delete(const Variant& varIndex) { return list_.Delete(varIndex); }
   ObjectRef Item(const Variant& varIndex);
   Ref<Enumerator> NewEnum() { return list_.NewEnum(); }
+  void visit_held(HeldReferences& held) const override { list_.visit(held); }
 
  private:
   InnerList list_;

@@ -25,6 +25,7 @@ class MapperComponent final : public Object, public detail::PooledStorage {
   void DisplayName(Text strDisplayName) { id_ = std::move(strDisplayName); }
   // The inner list itself: what a client does to it is what the component holds.
   Ref<Collection> Results() { return results_.object(); }
+  void visit_held(HeldReferences& held) const override { results_.visit(held); }
 
  private:
   Text id_, alias_;
@@ -43,6 +44,7 @@ class MapperComponents final : public Object {
   // Traps every failure: none when nothing is found or the element is no component.
   Ref<MapperComponent> Item(const Variant& varIndex);
   Ref<Enumerator> NewEnum() { return list_.NewEnum(); }
+  void visit_held(HeldReferences& held) const override { list_.visit(held); }
 
  private:
   InnerList list_;

@@ -25,6 +25,7 @@ class MapperStream final : public Object, public detail::PooledStorage {
   Ref<Collection> Results() { return results_.object(); }
   Text DisplayName() const { return display_name_; }
   void DisplayName(Text strDisplayName) { display_name_ = std::move(strDisplayName); }
+  void visit_held(HeldReferences& held) const override { results_.visit(held); }
 
  private:
   // The list first: a look-up through the stream reads it in the object's
@@ -45,6 +46,7 @@ class MapperStreams final : public Object {
   // The stored stream, not converted; none on any failure.
   ObjectRef Item(const Variant& varIndex);
   Ref<Enumerator> NewEnum() { return list_.NewEnum(); }
+  void visit_held(HeldReferences& held) const override { list_.visit(held); }
 
  private:
   InnerList list_;

@@ -48,6 +48,7 @@ class MapperConnectivity final : public Object {
   // The port at a 1-based position; none on any failure.
   Ref<MapperPort> Item(int16_t nIndex) { return list_.trapped_item_as<MapperPort>(Variant(nIndex)); }
   Ref<Enumerator> NewEnum() { return list_.NewEnum(); }
+  void visit_held(HeldReferences& held) const override { list_.visit(held); }
 
  private:
   int32_t oid_ = 0;

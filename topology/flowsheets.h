@@ -21,6 +21,7 @@ class MapperFlowsheets final : public Object {
   Text Item(const Variant& varIndex);
   // Yields each identifier as a Variant holding Text.
   Ref<Enumerator> NewEnum() { return list_.NewEnum(); }
+  void visit_held(HeldReferences& held) const override { list_.visit(held); }
 
  private:
   InnerList list_;

@@ -39,6 +39,7 @@ class MapperSheetConnections final : public Object {
   // The stored connection, not converted; none on any failure.
   ObjectRef Item(const Variant& varIndex) { return list_.trapped_item_object(varIndex); }
   Ref<Enumerator> NewEnum() { return list_.NewEnum(); }
+  void visit_held(HeldReferences& held) const override { list_.visit(held); }
 
  private:
   InnerList list_;
