@@ -9,6 +9,7 @@
 #include "binding/dispatch.h"
 #include "binding/library.h"
 #include "core/enumerator.h"
+#include "owned_readers.h"
 #include "python_reader.h"
 #include "values.h"
 
@@ -195,7 +196,7 @@ PyObject* invoke(ProxyObject* self, int32_t dispid, uint16_t kind, PyObject* arg
 
 PyObject* new_bound_member(PyObject* owner, int32_t dispid) {
   const ClassTable* table = reinterpret_cast<ProxyObject*>(owner)->table;
-  auto* bound = PyObject_New(BoundMemberObject, state().bound_member_type);
+  auto* bound = PyObject_GC_New(BoundMemberObject, state().bound_member_type);
   if (!bound) return nullptr;
   bound->owner = Py_NewRef(owner);
   bound->dispid = dispid;
@@ -203,20 +204,23 @@ PyObject* new_bound_member(PyObject* owner, int32_t dispid) {
   bound->without_arguments = bound->member != nullptr;
   if (bound->member)
     for (const binding::Param& p : bound->member->params) bound->without_arguments &= p.optional;
+  PyObject_GC_Track(bound);
   return reinterpret_cast<PyObject*>(bound);
 }
 
 PyObject* new_iterator(Object* enumerator) {
-  auto* iterator = PyObject_New(IteratorObject, state().iterator_type);
+  auto* iterator = PyObject_GC_New(IteratorObject, state().iterator_type);
   if (!iterator) return nullptr;
   enumerator->add_ref();
   iterator->enumerator = enumerator;
+  PyObject_GC_Track(iterator);
   return reinterpret_cast<PyObject*>(iterator);
 }
 
 // tqmapper.Object, the base of every class type: its slots make the late-bound calls.
 
 void proxy_dealloc(PyObject* o) noexcept {
+  PyObject_GC_UnTrack(o);
   auto* self = reinterpret_cast<ProxyObject*>(o);
   state().proxies.erase(self->object);
   Object* object = std::exchange(self->object, nullptr);
@@ -225,6 +229,16 @@ void proxy_dealloc(PyObject* o) noexcept {
   // Last, as releasing a Python reader's object runs Python code.
   if (object) object->release();
   Py_DECREF(type);
+}
+
+// Python's garbage collector learns of the Python readers that the library
+// object holds for this proxy alone (owned_readers.h). There is no tp_clear:
+// every such cycle runs through a reader, an instance of a Python class,
+// whose own clearing breaks it.
+int proxy_traverse(PyObject* o, visitproc visit, void* arg) noexcept {
+  Py_VISIT(Py_TYPE(o));
+  const Object* object = reinterpret_cast<ProxyObject*>(o)->object;
+  return object ? visit_owned_readers(*object, visit, arg) : 0;
 }
 
 PyObject* proxy_getattro(PyObject* o, PyObject* name) {
@@ -358,10 +372,17 @@ PyMethodDef proxy_methods[] = {
 BoundMemberObject* as_bound(PyObject* o) { return reinterpret_cast<BoundMemberObject*>(o); }
 
 void bound_dealloc(PyObject* o) noexcept {
+  PyObject_GC_UnTrack(o);
   Py_DECREF(as_bound(o)->owner);
   PyTypeObject* type = Py_TYPE(o);
-  PyObject_Free(o);
+  PyObject_GC_Del(o);
   Py_DECREF(type);
+}
+
+int bound_traverse(PyObject* o, visitproc visit, void* arg) noexcept {
+  Py_VISIT(Py_TYPE(o));
+  Py_VISIT(as_bound(o)->owner);
+  return 0;
 }
 
 PyObject* bound_call(PyObject* o, PyObject* args, PyObject* kwargs) {
@@ -479,11 +500,19 @@ PyGetSetDef bound_getset[] = {
 // The Python iterator over a library enumerator.
 
 void iterator_dealloc(PyObject* o) noexcept {
+  PyObject_GC_UnTrack(o);
   Object* enumerator = std::exchange(reinterpret_cast<IteratorObject*>(o)->enumerator, nullptr);
   PyTypeObject* type = Py_TYPE(o);
-  PyObject_Free(o);
+  PyObject_GC_Del(o);
   if (enumerator) enumerator->release();
   Py_DECREF(type);
+}
+
+// As a proxy's: the readers its cursor holds for it alone.
+int iterator_traverse(PyObject* o, visitproc visit, void* arg) noexcept {
+  Py_VISIT(Py_TYPE(o));
+  const Object* enumerator = reinterpret_cast<IteratorObject*>(o)->enumerator;
+  return enumerator ? visit_owned_readers(*enumerator, visit, arg) : 0;
 }
 
 PyObject* iterator_next(PyObject* o) {
@@ -575,6 +604,7 @@ bool make_proxy_types(PyObject* module) {
   static PyType_Slot proxy_slots[] = {
       {Py_tp_doc, const_cast<char*>("The base of every proxy type: a library object reached by late-bound calls.")},
       {Py_tp_dealloc, slot<proxy_dealloc>()},
+      {Py_tp_traverse, slot<proxy_traverse>()},
       {Py_tp_getattro, slot<proxy_getattro>()},
       {Py_tp_setattro, slot<proxy_setattro>()},
       {Py_tp_call, slot<proxy_call>()},
@@ -588,7 +618,8 @@ bool make_proxy_types(PyObject* module) {
       {0, nullptr},
   };
   s.proxy_base = new_type("tqmapper.Object", sizeof(ProxyObject),
-                          Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE | Py_TPFLAGS_DISALLOW_INSTANTIATION, proxy_slots);
+                          Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE | Py_TPFLAGS_DISALLOW_INSTANTIATION | Py_TPFLAGS_HAVE_GC,
+                          proxy_slots);
   if (!s.proxy_base || PyModule_AddObjectRef(module, "Object", reinterpret_cast<PyObject*>(s.proxy_base)) < 0)
     return false;
 
@@ -611,6 +642,7 @@ bool make_proxy_types(PyObject* module) {
 
   static PyType_Slot bound_slots[] = {
       {Py_tp_dealloc, slot<bound_dealloc>()},
+      {Py_tp_traverse, slot<bound_traverse>()},
       {Py_tp_call, slot<bound_call>()},
       {Py_tp_repr, slot<bound_repr>()},
       {Py_tp_str, slot<bound_unary<PyObject_Str>>()},
@@ -647,15 +679,16 @@ bool make_proxy_types(PyObject* module) {
       {0, nullptr},
   };
   s.bound_member_type = new_type("tqmapper.BoundMember", sizeof(BoundMemberObject),
-                                 Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION, bound_slots);
+                                 Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION | Py_TPFLAGS_HAVE_GC, bound_slots);
   static PyType_Slot iterator_slots[] = {
       {Py_tp_dealloc, slot<iterator_dealloc>()},
+      {Py_tp_traverse, slot<iterator_traverse>()},
       {Py_tp_iter, reinterpret_cast<void*>(PyObject_SelfIter)},
       {Py_tp_iternext, slot<iterator_next>()},
       {0, nullptr},
   };
   s.iterator_type = new_type("tqmapper.EnumeratorIterator", sizeof(IteratorObject),
-                             Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION, iterator_slots);
+                             Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION | Py_TPFLAGS_HAVE_GC, iterator_slots);
   return s.bound_member_type && s.iterator_type;
 }
 

@@ -8,9 +8,11 @@
 // (the default of its result type). A Python exception ends the member as a
 // failure: an AutomationError with its status, any other with 0x80004005.
 //
-// The library object holds the Python object, never the reverse, so no cycle
-// forms; the same Python reader gives the same library object while one lives,
-// and that object reaches Python again as the Python reader itself.
+// The library object holds the Python object. The reverse, a cycle (a reader
+// holding a list that holds the reader), is Python's garbage collector's to
+// break: the proxies tell it which readers they own (owned_readers.h). The
+// same Python reader gives the same library object while one lives, and that
+// object reaches Python again as the Python reader itself.
 
 #include "module_state.h"
 #include "reader/itqmapper_reader.h"
