@@ -11,8 +11,9 @@
 // references found from the proxy's object, the proxy's own included. A
 // library object also held from outside (a C++ caller, another proxy, a list
 // not on the way) makes the proxy own nothing there, as the collector could
-// otherwise free a reader that is still in use: such a cycle stays until the
-// other holder lets go.
+// otherwise clear a reader that is still in use: such a cycle stays until the
+// other holder lets go. A second proxy that the cycle itself keeps is such a
+// holder too: Python cannot be told that two proxies share one reference.
 
 #include "module_state.h"
 
