@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "core/held_references.h"
-
 #include "core/portability.h"
 
 namespace tqmapper {

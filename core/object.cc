@@ -23,9 +23,8 @@ const char* creation_script = nullptr;
 
 Object::Object() noexcept { live_count.fetch_add(1, std::memory_order_relaxed); }
 Object::~Object() { live_count.fetch_sub(1, std::memory_order_relaxed); }
-void Object::visit_held(HeldReferences&) const {}
-
 int64_t Object::live_objects() noexcept { return live_count.load(std::memory_order_relaxed); }
+void Object::visit_held(HeldReferences&) const {}
 
 void Object::destroy() const noexcept {
   if (destruction_depth >= kMostNestedDestructions) {

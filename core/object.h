@@ -50,8 +50,9 @@ class Object {
   virtual ~Object();
 
  private:
-  // Deletes this object, or puts that off while destructions nest deep
-  // (core/nested_destruction.h).
+  // Deletes this object, or, nested in more destructions than a fixed bound,
+  // leaves that to the outermost one: releasing a deep nesting then keeps to a
+  // bounded stack.
   void destroy() const noexcept;
   static void finish_destruction() noexcept;
   friend void detail::destroy_array(detail::ArrayBlock* block) noexcept;
