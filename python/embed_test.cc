@@ -142,5 +142,33 @@ class InitFails(tqmapper.Reader):
   EXPECT_THROW(loaded.make(), Failure);
 }
 
+// Python's garbage collector must not take a cycle through a reader that the
+// program still holds, though nothing in Python refers to it.
+TEST_F(PythonReaderFile, ACycleThroughAReaderTheProgramHoldsStaysWhole) {
+  const std::string path = write("cyclic", R"(
+import gc
+import tqmapper
+
+class Cyclic(tqmapper.Reader):
+    def __init__(self):
+        self.held = tqmapper.create("MapperStream").Results
+        self.held.Add(self)
+
+    def RunName(self):
+        return "whole" if self.held[1] is self else "cleared"
+
+class Collector(tqmapper.Reader):
+    def RunName(self):
+        gc.collect()
+        return "collected"
+)");
+  Ref<ITQMapperReader> cyclic = load_python_reader(path, "Cyclic").make();
+  const Ref<ITQMapperReader> collector = load_python_reader(path, "Collector").make();
+  EXPECT_EQ(collector->RunName(), u"collected");
+  EXPECT_EQ(cyclic->RunName(), u"whole");
+  cyclic = nullptr;
+  EXPECT_EQ(collector->RunName(), u"collected");  // and now it goes
+}
+
 }  // namespace
 }  // namespace tqmapper::python

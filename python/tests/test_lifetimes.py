@@ -129,17 +129,3 @@ def test_a_cycle_through_a_list_a_cpp_reader_holds_too_stays_whole():
     del reader
     gc.collect()
     assert gone() is dwsim.StreamIDs().Item(1).Results["reader"] and gone().held is dwsim.StreamIDs()
-
-
-def test_a_reader_in_use_by_a_consumer_is_not_collected():
-    class Collecting(tqmapper.Reader):
-        def OpenResultsFile(self, name, registry_path):
-            hold_in_results(self)
-            return True
-
-        def RunName(self):
-            gc.collect()  # the consumer holds the reader meanwhile
-            return "still here" if self.held[1] is self else "cleared"
-
-    assert tqmapper.outline(Collecting(), "run.res").startswith("run still here")
-    gc.collect()
