@@ -31,6 +31,29 @@ def test_a_deep_nesting_of_collections_goes_with_its_last_proxy():
     assert tqmapper.live_objects() == start
 
 
+def test_readers_handed_in_while_a_deep_nesting_goes_come_back_as_themselves():
+    class Keeper(tqmapper.Reader):
+        def __del__(self):
+            for reader in self.readers:
+                self.kept.Add(reader)  # some of them wait deep in the nesting to be released
+
+    kept = collection()
+    readers = [Holder() for _ in range(200)]
+    keeper = Keeper()
+    keeper.readers, keeper.kept = readers, kept
+    outermost = collection()
+    outermost.Add(keeper)  # at the bottom: released last
+    del keeper
+    for reader in reversed(readers):
+        inner, outermost = outermost, collection()
+        outermost.Add(reader)
+        outermost.Add(inner)
+    del inner, reader
+    del outermost
+    assert [kept[i] for i in range(1, len(kept) + 1)] == readers
+    assert all(kept[i + 1] is reader for i, reader in enumerate(readers))
+
+
 def hold_in_results(reader):
     reader.held = collection()
     reader.held.Add(reader)
