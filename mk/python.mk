@@ -13,7 +13,7 @@ EXTRA_TESTS += test-python test-python-sanitized
 LIBASAN = /usr/lib/x86_64-linux-gnu/libasan.so.8
 LIBUBSAN = /usr/lib/x86_64-linux-gnu/libubsan.so.1
 TEST_NEEDS += $(LIBASAN)=libasan8 $(LIBUBSAN)=libubsan1
-PYTEST = PYTHONDONTWRITEBYTECODE=1 $(PYTHON3) -m pytest -q -p no:cacheprovider python/tests
+PYTEST = TQMAPPER_NO_SKIPS=1 PYTHONDONTWRITEBYTECODE=1 $(PYTHON3) -m pytest -q -p no:cacheprovider python/tests
 
 .PHONY: test-python test-python-sanitized
 test-python: test-plain

@@ -1,8 +1,20 @@
 import gc
+import os
 
 import pytest
 
 import tqmapper
+
+
+@pytest.hookimpl(hookwrapper=True)
+def pytest_runtest_makereport(item, call):
+    """Under make test (TQMAPPER_NO_SKIPS=1) a test skipped for a missing part fails instead:
+    a check whose tool or input is missing must not pass for done."""
+    outcome = yield
+    report = outcome.get_result()
+    if report.skipped and os.environ.get("TQMAPPER_NO_SKIPS") == "1":
+        report.outcome = "failed"
+        report.longrepr = f"skipped where make test needs every check: {report.longrepr}"
 
 
 @pytest.fixture(autouse=True)
