@@ -9,6 +9,7 @@
 #include "report/printable.h"
 #include "report/shown_results.h"
 #include "report/svg_drawing.h"
+#include "report/svg_text.h"
 
 namespace tqmapper::report {
 namespace {
@@ -95,23 +96,8 @@ std::string html(std::string_view text) {
   return out;
 }
 
-// An id as the drawing's data-id spells it (control characters other than
-// tab and line breaks as blanks), for an attribute.
-std::string id_attribute(std::string_view id) {
-  std::string out;
-  for (unsigned char c : id) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default:
-        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') out += ' ';
-        else out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
+// An id as the drawing's data-id spells it, so that a click finds its column.
+std::string id_attribute(std::string_view id) { return xml_text(std::string(id)); }
 
 void value_cell(std::ostream& out, const ShownResult* cell, const std::string& stream_attribute) {
   out << "<td";
