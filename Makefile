@@ -17,7 +17,10 @@ CXX_COMPILER = /usr/bin/g++
 PYTHON3 = /usr/bin/python3
 BASE_NEEDS = $(CMAKE)=cmake $(CTEST)=cmake $(NINJA)=ninja-build $(CXX_COMPILER)=g++
 PYTHON_NEEDS = $(PYTHON3)=python3-minimal python3:json=python3
-TEST_NEEDS = $(BASE_NEEDS) $(PYTHON_NEEDS) /usr/include/gtest/gtest.h=libgtest-dev
+LOCALEDEF = /usr/bin/localedef
+# The locale test compiles a German locale from the locales package's sources.
+TEST_NEEDS = $(BASE_NEEDS) $(PYTHON_NEEDS) /usr/include/gtest/gtest.h=libgtest-dev $(LOCALEDEF)=libc-bin \
+  /usr/share/i18n/locales/de_DE=locales
 # Each subsystem's fragment in mk/ may add needs and steps to these.
 DEMO_NEEDS = $(BASE_NEEDS)
 EXTRA_TESTS =
@@ -55,13 +58,13 @@ demo: build
 	@echo "Page written to $(BUILD)/flash-drum.html (open it in a browser: it works offline)"
 
 test-plain: test-deps
-	$(CONFIGURE) -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQMAPPER_FAULT_INJECTION=ON \
+	$(CONFIGURE) -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQMAPPER_FAULT_INJECTION=ON -DTQMAPPER_LOCALEDEF=$(LOCALEDEF) \
 	  -DTQMAPPER_REQUIRE_SHARED_CASES=ON $(TEST_CMAKE_FLAGS) $(CMAKE_FLAGS)
 	$(CMAKE) --build $(BUILD)/test -j $(JOBS)
 	$(CTEST) --test-dir $(BUILD)/test --output-on-failure -j $(JOBS)
 
 test-sanitized: test-deps
-	$(CONFIGURE) -S . -B $(BUILD)/sanitized -DCMAKE_BUILD_TYPE=Debug -DTQMAPPER_FAULT_INJECTION=ON \
+	$(CONFIGURE) -S . -B $(BUILD)/sanitized -DCMAKE_BUILD_TYPE=Debug -DTQMAPPER_FAULT_INJECTION=ON -DTQMAPPER_LOCALEDEF=$(LOCALEDEF) \
 	  -DTQMAPPER_SANITIZE=ON -DTQMAPPER_REQUIRE_SHARED_CASES=ON $(TEST_CMAKE_FLAGS) $(CMAKE_FLAGS)
 	$(CMAKE) --build $(BUILD)/sanitized -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 $(CTEST) --test-dir $(BUILD)/sanitized --output-on-failure -j $(JOBS)

@@ -87,7 +87,7 @@ TEST_F(DictionaryTest, RemoveThenAddOfAnyKey) {
         d->Add(key, Variant(int16_t(count + 1)));
       }
     }
-    EXPECT_EQ(keys_of(*d), u"Error one is long enough,x,2.5,NaN,,7,") << mode;
+    EXPECT_EQ(keys_of(*d), u"Error one is long enough,x,2.5,NAN,,7,") << mode;
     for (const Variant& key : keys) EXPECT_EQ(to_int16(d->Item(key)), 3) << mode;
     const Variant upper(u"ERROR ONE IS LONG ENOUGH");
     EXPECT_EQ(d->Exists(upper), mode == 1 ? kTrue16 : kFalse16);

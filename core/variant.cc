@@ -1,8 +1,12 @@
 #include "core/variant.h"
 
+#include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <string>
 #include <unordered_set>
 
 #include "core/held_references.h"
@@ -72,53 +76,155 @@ namespace {
 
 [[noreturn]] void mismatch() { raise(ErrorNumber::TypeMismatch); }
 
-bool is_space(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == 0xA0; }
+// The blanks the runtime skips around a number: those the platform's wide
+// character class calls spaces.
+bool is_space(char16_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
 
-// Parses a number the way the runtime reads text in en-US: blanks around, a sign,
-// digits with optional thousands separators, a decimal point, an exponent.
-double parse_number(const Text& text) {
-  size_t i = 0, n = text.size();
-  while (i < n && is_space(text[i])) ++i;
-  while (n > i && is_space(text[n - 1])) --n;
-  std::string ascii;
-  bool digits = false, point = false;
-  if (i < n && (text[i] == u'+' || text[i] == u'-')) ascii.push_back(static_cast<char>(text[i++]));
-  for (; i < n; ++i) {
+bool is_digit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// A number read from text: a decimal value, or the bits of an &H or &O literal.
+struct ParsedNumber {
+  double value = 0;
+  bool radix = false;    // &H (hexadecimal) or &O (octal): `bits` holds it, any sign is ignored
+  uint64_t bits = 0;
+  bool too_wide = false;  // more than 64 bits of &H or &O digits
+};
+
+// Reads a number as the runtime reads text in en-US (0x409), whatever the
+// process's locale: blanks around; a leading sign, "$" and "(" in any order,
+// each once, and a trailing "-", "+", "$" or the closing ")"; digits with
+// thousands separators anywhere after the first digit (they are dropped); a
+// decimal point; an exponent; or &H/&O with hexadecimal/octal digits.
+ParsedNumber parse_number(const Text& text) {
+  const size_t n = text.size();
+  size_t i = 0;
+  auto skip_spaces = [&] {
+    while (i < n && is_space(text[i])) ++i;
+  };
+  bool plus = false, minus = false, currency = false, open = false, closed = false;
+  for (;; ++i) {
+    skip_spaces();
+    if (i >= n) mismatch();
     const char16_t c = text[i];
-    if (c >= u'0' && c <= u'9') {
-      ascii.push_back(static_cast<char>(c));
-      digits = true;
-    } else if (c == u',' && digits && !point) {
-      continue;
-    } else if (c == u'.' && !point) {
-      ascii.push_back('.');
-      point = true;
-    } else {
-      break;
+    if (c == u'+' && !plus) plus = true;
+    else if (c == u'-' && !minus) minus = true;
+    else if (c == u'$' && !currency) currency = true;
+    else if (c == u'(' && !open) open = true;
+    else break;
+  }
+  ParsedNumber parsed;
+  if (text[i] == u'&' && i + 1 < n && (text[i + 1] == u'H' || text[i + 1] == u'h' || text[i + 1] == u'O' || text[i + 1] == u'o')) {
+    const unsigned shift = text[i + 1] == u'H' || text[i + 1] == u'h' ? 4 : 3;
+    i += 2;
+    const size_t first = i;
+    for (; i < n; ++i) {
+      const char16_t c = text[i];
+      unsigned digit;
+      if (is_digit(c) && unsigned(c - u'0') < (1u << shift)) digit = c - u'0';
+      else if (shift == 4 && c >= u'a' && c <= u'f') digit = c - u'a' + 10;
+      else if (shift == 4 && c >= u'A' && c <= u'F') digit = c - u'A' + 10;
+      else break;
+      if (parsed.bits >> (64 - shift)) parsed.too_wide = true;
+      parsed.bits = (parsed.bits << shift) | digit;
+    }
+    if (i == first) mismatch();
+    parsed.radix = true;
+  } else {
+    // The significant digits and the decimal exponent, for from_chars.
+    std::string digits;
+    int64_t exponent = 0;
+    bool any_digit = false, point = false;
+    for (; i < n; ++i) {
+      const char16_t c = text[i];
+      if (is_digit(c)) {
+        any_digit = true;
+        if (digits.empty() && c == u'0') {
+          if (point) --exponent;
+          continue;
+        }
+        if (digits.size() < 800) {
+          digits.push_back(static_cast<char>(c));
+          if (point) --exponent;
+        } else if (!point) {
+          ++exponent;  // past what can change the rounding: only the magnitude counts
+        }
+      } else if (c == u',' && any_digit) {
+        continue;
+      } else if (c == u'.' && !point) {
+        point = true;
+      } else {
+        break;
+      }
+    }
+    if (!any_digit) mismatch();
+    if (i < n && (text[i] == u'e' || text[i] == u'E')) {
+      ++i;
+      bool negative_exponent = false;
+      if (i < n && (text[i] == u'+' || text[i] == u'-')) negative_exponent = text[i++] == u'-';
+      const size_t first = i;
+      int64_t written = 0;
+      for (; i < n && is_digit(text[i]); ++i) written = std::min<int64_t>(written * 10 + (text[i] - u'0'), 100000000);
+      if (i == first) mismatch();
+      exponent += negative_exponent ? -written : written;
+    }
+    if (!digits.empty()) {
+      // Beyond these the value is infinite or zero whatever the digits.
+      const int64_t magnitude = exponent + static_cast<int64_t>(digits.size());
+      if (magnitude > 400) raise(ErrorNumber::Overflow);
+      if (magnitude < -400) {
+        digits.clear();
+      } else {
+        digits += 'e';
+        digits += std::to_string(exponent);
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), parsed.value);
+        if (error == std::errc::result_out_of_range) {
+          if (magnitude > 0) raise(ErrorNumber::Overflow);
+          parsed.value = 0;
+        } else if (error != std::errc() || end != digits.data() + digits.size()) {
+          mismatch();
+        }
+        if (!std::isfinite(parsed.value)) raise(ErrorNumber::Overflow);
+      }
     }
   }
-  if (!digits) mismatch();
-  if (i < n && (text[i] == u'e' || text[i] == u'E')) {
-    ascii.push_back('e');
-    ++i;
-    if (i < n && (text[i] == u'+' || text[i] == u'-')) ascii.push_back(static_cast<char>(text[i++]));
-    bool exponent_digits = false;
-    for (; i < n && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-      ascii.push_back(static_cast<char>(text[i]));
-      exponent_digits = true;
-    }
-    if (!exponent_digits) mismatch();
+  for (;; ++i) {
+    skip_spaces();
+    if (i >= n) break;
+    const char16_t c = text[i];
+    if (c == u'-' && !minus) minus = true;
+    else if (c == u'+' && !plus) plus = true;
+    else if (c == u'$') currency = true;
+    else if (c == u')' && open && !closed) closed = true;
+    else mismatch();
   }
-  if (i != n) mismatch();
-  const double v = std::strtod(ascii.c_str(), nullptr);
-  if (!std::isfinite(v)) raise(ErrorNumber::Overflow);
-  return v;
+  if (open != closed) mismatch();
+  if (!parsed.radix && (minus || open)) parsed.value = -parsed.value;
+  return parsed;
+}
+
+// An &H or &O literal as a Float64: up to 31 bits as written, the 32 bits of
+// -2^31 as that number, anything wider overflows.
+double radix_as_float64(const ParsedNumber& parsed) {
+  if (parsed.too_wide || parsed.bits > 0x80000000u) raise(ErrorNumber::Overflow);
+  return parsed.bits == 0x80000000u ? -2147483648.0 : static_cast<double>(parsed.bits);
+}
+
+double text_as_float64(const Text& text) {
+  const ParsedNumber parsed = parse_number(text);
+  return parsed.radix ? radix_as_float64(parsed) : parsed.value;
 }
 
 bool parse_truth(const Text& text) {
-  if (equal_ignoring_case(text, u"True")) return true;
-  if (equal_ignoring_case(text, u"False")) return false;
-  return parse_number(text) != 0;
+  size_t first = 0, last = text.size();
+  while (first < last && is_space(text[first])) ++first;
+  while (last > first && is_space(text[last - 1])) --last;
+  const TextView word = TextView(text).substr(first, last - first);
+  if (equal_ignoring_case(word, u"True")) return true;
+  if (equal_ignoring_case(word, u"False")) return false;
+  return text_as_float64(text) != 0;
 }
 
 // The value as a double, for the numeric conversions.
@@ -132,21 +238,35 @@ double numeric_value(const Variant& v) {
     case VarType::Float32: return *v.if_a<float>();
     case VarType::Float64: return *v.if_a<double>();
     case VarType::Date: return v.if_a<Date>()->serial;
-    case VarType::Text: return parse_number(*v.if_text());
+    case VarType::Text: return text_as_float64(*v.if_text());
     case VarType::Object: raise(ErrorNumber::ObjectDoesntSupport);
     default: mismatch();
   }
 }
 
 template <class Int>
-Int to_integer(const Variant& value) {
-  const Variant& v = value.deref();
-  if (const auto* i = v.if_a<Int>()) return *i;
-  const double d = round_half_even(numeric_value(v));
+Int checked_integer(double d) {
   if (!(d >= static_cast<double>(std::numeric_limits<Int>::min()) &&
         d <= static_cast<double>(std::numeric_limits<Int>::max())))
     raise(ErrorNumber::Overflow);
   return static_cast<Int>(d);
+}
+
+template <class Int>
+Int to_integer(const Variant& value) {
+  const Variant& v = value.deref();
+  if (const auto* i = v.if_a<Int>()) return *i;
+  if (const Text* text = v.if_text()) {
+    // &H and &O literals fill the integer's bits: &HFFFF is -1 as an Int16.
+    const ParsedNumber parsed = parse_number(*text);
+    if (parsed.radix) {
+      using Unsigned = std::make_unsigned_t<Int>;
+      if (parsed.too_wide || parsed.bits > std::numeric_limits<Unsigned>::max()) raise(ErrorNumber::Overflow);
+      return static_cast<Int>(static_cast<Unsigned>(parsed.bits));
+    }
+    return checked_integer<Int>(round_half_even(parsed.value));
+  }
+  return checked_integer<Int>(round_half_even(numeric_value(v)));
 }
 
 Text ascii_text(const char* s) {
@@ -155,12 +275,21 @@ Text ascii_text(const char* s) {
   return t;
 }
 
+// As %.*G spells it in the C locale, whatever the process's locale: the
+// runtime's en-US form. Negative zero is "0", as the runtime writes it; NaN
+// and the infinities are spelled as the runtime's formatter spells them.
 Text format_general(double v, int digits) {
-  if (std::isnan(v)) return u"NaN";
-  if (std::isinf(v)) return v > 0 ? u"Infinity" : u"-Infinity";
+  if (std::isnan(v)) {
+    if (!std::signbit(v)) return u"NAN";
+    return std::bit_cast<uint64_t>(v) == 0xFFF8000000000000ull ? u"-NAN(IND)" : u"-NAN";
+  }
+  if (std::isinf(v)) return v > 0 ? u"INF" : u"-INF";
+  if (v == 0) return u"0";
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.*G", digits, v);
-  return ascii_text(buffer);
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, digits);
+  Text text;
+  for (const char* c = buffer; c != result.ptr; ++c) text.push_back(static_cast<char16_t>(*c == 'e' ? 'E' : *c));
+  return text;
 }
 
 }  // namespace
@@ -228,7 +357,10 @@ float to_float32(const Variant& value) {
   const Variant& v = value.deref();
   if (const auto* f = v.if_a<float>()) return *f;
   const double d = numeric_value(v);
-  if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max()) raise(ErrorNumber::Overflow);
+  // The infinities overflow too; a text's value too small for any Float32 but
+  // not zero overflows as well, where a number of another type becomes 0.
+  if (!std::isnan(d) && std::fabs(d) > std::numeric_limits<float>::max()) raise(ErrorNumber::Overflow);
+  if (v.if_text() && d != 0 && std::fabs(d) < std::numeric_limits<float>::denorm_min()) raise(ErrorNumber::Overflow);
   return static_cast<float>(d);
 }
 

@@ -37,6 +37,14 @@ TEST_F(VariantTest, ConvertsToTextAsTheRuntime) {
       {Variant(Date{45000.5}), u"3/15/2023 12:00:00 PM"},
       {Variant(Date{-1.25}), u"12/29/1899 6:00:00 AM"},
       {Variant(Text(u"x\0y", 3)), Text(u"x\0y", 3)},
+      {Variant(-0.0), u"0"},
+      {Variant(-0.0f), u"0"},
+      {Variant(1e-5), u"1E-05"},
+      {Variant(1e-4), u"0.0001"},
+      {Variant(std::numeric_limits<double>::quiet_NaN()), u"NAN"},
+      {Variant(-std::numeric_limits<double>::quiet_NaN()), u"-NAN(IND)"},
+      {Variant(std::numeric_limits<double>::infinity()), u"INF"},
+      {Variant(-std::numeric_limits<float>::infinity()), u"-INF"},
   };
   for (const auto& c : cases) EXPECT_EQ(utf8_from_text(to_text(c.value)), utf8_from_text(c.text));
 }
@@ -76,6 +84,71 @@ TEST_F(VariantTest, ConvertsNumbersWithRangeChecks) {
   EXPECT_EQ(to_bool16(Variant(u"0")), kFalse16);
   EXPECT_EQ(to_bool16(Variant(7)), kTrue16);
   EXPECT_EQ(to_bool16(Variant(Bool16(1))).bits, 1);  // exact bits kept
+}
+
+// Text read as a number as the runtime reads it in en-US; each expectation is
+// what Wine's VarR8FromStr and VarI2FromStr gave for the same text.
+TEST_F(VariantTest, ReadsNumbersFromTextAsTheRuntime) {
+  constexpr int32_t kMismatch = -13, kOverflow = -6;
+  struct Case {
+    const char16_t* text;
+    double float64;  // or kMismatch / kOverflow when float64_error
+    bool float64_error;
+    int32_t int16;  // the Int16, or kMismatch / kOverflow
+  } cases[] = {
+      {u"&H10", 16, false, 16},          {u"&o10", 8, false, 8},
+      {u"&HFFFF", 65535, false, -1},     {u"&H8000", 32768, false, -32768},
+      {u"&H80000000", -2147483648.0, false, kOverflow},
+      {u"&HFFFFFFFF", kOverflow, true, kOverflow},
+      {u"  &H10  ", 16, false, 16},      {u"-&H10", 16, false, 16},
+      {u"(&H10)", 16, false, 16},        {u"&H", kMismatch, true, kMismatch},
+      {u"&H1g", kMismatch, true, kMismatch}, {u"&B101", kMismatch, true, kMismatch},
+      {u"$5", 5, false, 5},              {u"5$", 5, false, 5},
+      {u"$ 5", 5, false, 5},             {u"-$5", -5, false, -5},
+      {u"$-5", -5, false, -5},           {u"$$5", kMismatch, true, kMismatch},
+      {u"(5)", -5, false, -5},           {u"( 5 )", -5, false, -5},
+      {u"(-5)", -5, false, -5},          {u"(5)-", -5, false, -5},
+      {u"(5", kMismatch, true, kMismatch}, {u"5)", kMismatch, true, kMismatch},
+      {u"5-", -5, false, -5},            {u"5 -", -5, false, -5},
+      {u"-5-", kMismatch, true, kMismatch}, {u"+-1", -1, false, -1},
+      {u"--1", kMismatch, true, kMismatch}, {u"1e3-", -1000, false, -1000},
+      {u"1,000", 1000, false, 1000},     {u"1,,0", 10, false, 10},
+      {u",5", kMismatch, true, kMismatch}, {u"1.000,5", 1.0005, false, 1},
+      {u"($1,000.50)", -1000.5, false, -1000},
+      {u"1 000", kMismatch, true, kMismatch},
+      {u"\u00A05\u3000", 5, false, 5},  {u"\t2.5\r\n", 2.5, false, 2},
+      {u"5.", 5, false, 5},              {u"-.5", -0.5, false, 0},
+      {u".", kMismatch, true, kMismatch}, {u"", kMismatch, true, kMismatch},
+      {u"1.e3", 1000, false, 1000},      {u"1e3.5", kMismatch, true, kMismatch},
+      {u"1d3", kMismatch, true, kMismatch}, {u"1e+", kMismatch, true, kMismatch},
+      {u"0.1", 0.1, false, 0},           {u"0.30000000000000004", 0.30000000000000004, false, 0},
+      {u"1e309", kOverflow, true, kOverflow}, {u"1e-400", 0, false, 0},
+      {u"0e400", 0, false, 0},           {u"32767.5", 32767.5, false, kOverflow},
+      {u"nan", kMismatch, true, kMismatch}, {u"True", kMismatch, true, kMismatch},
+  };
+  for (const auto& c : cases) {
+    const Variant text{Text(c.text)};
+    const std::string name = utf8_from_text(c.text);
+    if (c.float64_error)
+      EXPECT_EQ(TQ_ERROR_NUMBER(to_float64(text)), -static_cast<int32_t>(c.float64)) << name;
+    else
+      EXPECT_EQ(to_float64(text), c.float64) << name;
+    if (c.int16 == kMismatch || c.int16 == kOverflow)
+      EXPECT_EQ(TQ_ERROR_NUMBER(to_int16(text)), -c.int16) << name;
+    else
+      EXPECT_EQ(to_int16(text), c.int16) << name;
+  }
+  EXPECT_TRUE(std::signbit(to_float64(Variant(u"-0"))));
+  EXPECT_EQ(to_int32(Variant(u"&HFFFFFFFF")), -1);
+  EXPECT_EQ(TQ_ERROR_NUMBER(to_int32(Variant(u"&H100000000"))), 6);
+  EXPECT_EQ(to_bool16(Variant(u" true ")), kTrue16);
+  EXPECT_EQ(to_bool16(Variant(u"&H80000000")), kTrue16);
+  EXPECT_EQ(TQ_ERROR_NUMBER(to_bool16(Variant(u"yes"))), 13);
+  // Float32 from text: too small for any Float32 but not zero overflows.
+  EXPECT_EQ(to_float32(Variant(u"1e-39")), 1e-39f);
+  EXPECT_EQ(TQ_ERROR_NUMBER(to_float32(Variant(u"1e-50"))), 6);
+  EXPECT_EQ(to_float32(Variant(1e-50)), 0.0f);
+  EXPECT_EQ(TQ_ERROR_NUMBER(to_float32(Variant(-std::numeric_limits<double>::infinity()))), 6);
 }
 
 TEST_F(VariantTest, FollowsReferencesAndKeepsExactFloats) {
