@@ -227,40 +227,34 @@ Text text_from_utf8(std::string_view s) {
   out.reserve(n);
   auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
   while (i < n) {
-    const unsigned char b0 = byte(i);
-    char32_t cp = 0xFFFD;
-    size_t len = 1;
+    const unsigned char b0 = byte(i++);
     if (b0 < 0x80) {
-      cp = b0;
-    } else {
-      size_t need = b0 >= 0xF0 && b0 <= 0xF4 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC2 && b0 < 0xE0 ? 2 : 0;
-      if (b0 >= 0xF5) need = 0;
-      if (need && i + need <= n) {
-        char32_t v = b0 & (0xFF >> (need + 1));
-        bool ok = true;
-        for (size_t k = 1; k < need; ++k) {
-          const unsigned char bk = byte(i + k);
-          if ((bk & 0xC0) != 0x80) {
-            ok = false;
-            break;
-          }
-          v = (v << 6) | (bk & 0x3F);
-        }
-        const char32_t min = need == 2 ? 0x80 : need == 3 ? 0x800 : 0x10000;
-        if (ok && v >= min && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF)) {
-          cp = v;
-          len = need;
-        }
-      }
+      out.push_back(b0);
+      continue;
     }
-    if (cp >= 0x10000) {
+    // A malformed sequence gives one U+FFFD per maximal subpart, as the Unicode
+    // standard recommends: the bytes that begin a well-formed sequence and stop
+    // short of it count once; the byte that breaks it starts anew.
+    const size_t need = b0 >= 0xC2 && b0 <= 0xDF ? 1 : b0 >= 0xE0 && b0 <= 0xEF ? 2 : b0 >= 0xF0 && b0 <= 0xF4 ? 3 : 0;
+    // The second byte's range excludes overlong forms, surrogates and code points past U+10FFFF.
+    const unsigned char low = b0 == 0xE0 ? 0xA0 : b0 == 0xF0 ? 0x90 : 0x80;
+    const unsigned char high = b0 == 0xED ? 0x9F : b0 == 0xF4 ? 0x8F : 0xBF;
+    char32_t cp = b0 & (0x3F >> need);
+    size_t taken = 0;
+    for (; taken < need && i < n; ++taken, ++i) {
+      const unsigned char b = byte(i);
+      if (b < (taken == 0 ? low : 0x80) || b > (taken == 0 ? high : 0xBF)) break;
+      cp = (cp << 6) | (b & 0x3F);
+    }
+    if (need == 0 || taken < need) {
+      out.push_back(0xFFFD);
+    } else if (cp >= 0x10000) {
       cp -= 0x10000;
       out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
       out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
     } else {
       out.push_back(static_cast<char16_t>(cp));
     }
-    i += len;
   }
   return out;
 }

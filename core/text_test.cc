@@ -107,5 +107,28 @@ TEST(Utf8, RoundTripsAndReplacesMalformedInput) {
   EXPECT_EQ(text_from_utf8(std::string_view("a\0b", 3)), Text(u"a\0b", 3));
 }
 
+// One U+FFFD per maximal subpart of a malformed sequence, as Python, ICU and
+// browsers decode it.
+TEST(Utf8, OneReplacementPerMaximalSubpart) {
+  struct Case {
+    const char* utf8;
+    const char16_t* text;
+  } cases[] = {
+      {"\xE2\x82", u"\uFFFD"},                        // a truncated euro sign
+      {"\xE2\x82x", u"\uFFFDx"},
+      {"\xF0\x9F\x98", u"\uFFFD"},
+      {"\xF0\x9F\x98\xE2\x82\xAC", u"\uFFFD\u20AC"},  // the breaking byte starts anew
+      {"\xC0\xAF", u"\uFFFD\uFFFD"},                   // overlong: no lead byte
+      {"\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},         // overlong: the second byte is out of range
+      {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"}, // past U+10FFFF
+      {"\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
+      {"\x80\xBF", u"\uFFFD\uFFFD"},
+      {"\xF8\x88\x80\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
+      // The Unicode standard's own example (its table 3-8).
+      {"\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64", u"a\uFFFD\uFFFD\uFFFDb\uFFFDc\uFFFD\uFFFDd"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text_from_utf8(c.utf8), c.text) << c.utf8;
+}
+
 }  // namespace
 }  // namespace tqmapper
