@@ -1,8 +1,10 @@
 #include "core/dictionary.h"
 
+#include <algorithm>
 #include <cmath>
 #include <list>
 #include <unordered_map>
+#include <vector>
 
 #include "core/held_references.h"
 
@@ -59,30 +61,7 @@ struct KeyFormEqual {
   bool operator()(const KeyProbe& a, const KeyForm& b) const noexcept { return (*this)(b, a); }
 };
 
-class ScriptingDictionary;
-
-class KeySnapshotEnumerator final : public Enumerator {
- public:
-  KeySnapshotEnumerator(Variant keys, size_t next) : keys_(std::move(keys)), next_(next) {}
-  uint32_t Next(uint32_t count, VariantArray& out) override {
-    const VariantArray& keys = *keys_.if_array();
-    uint32_t fetched = 0;
-    for (; fetched < count && next_ < keys.size(); ++fetched) out.push_back(keys[next_++]);
-    return fetched;
-  }
-  bool Skip(uint32_t count) override {
-    const size_t left = keys_.if_array()->size() - next_;
-    next_ += count <= left ? count : left;
-    return count <= left;
-  }
-  void Reset() override { next_ = 0; }
-  Ref<Enumerator> Clone() override { return make<KeySnapshotEnumerator>(keys_, next_); }
-  void visit_held(HeldReferences& held) const override { held.value(keys_); }
-
- private:
-  Variant keys_;  // an array of the keys when the cursor was made: later changes cannot unsettle it
-  size_t next_;
-};
+class KeyCursor;
 
 class ScriptingDictionary final : public Dictionary {
  public:
@@ -137,6 +116,8 @@ class ScriptingDictionary final : public Dictionary {
     auto found = index_.find(probe_of(key));
     if (found == index_.end()) raise(ErrorNumber::ElementNotFound);
     const auto pair = found->second;
+    // A cursor standing on the pair moves on to the next, as the platform's does.
+    for (KeyCursor* cursor : cursors_) step_past(*cursor, pair);
     // The nodes are kept for the next insert (a tally removes and adds the same key
     // on every report), a text key too, for its storage; objects go at the end, once
     // the dictionary is whole again (their release may run client code).
@@ -148,16 +129,19 @@ class ScriptingDictionary final : public Dictionary {
     if (spare_pairs_.empty()) spare_pairs_.swap(removed);
   }
   void RemoveAll() override {
+    for (KeyCursor* cursor : cursors_) finish(*cursor);
     std::list<Pair> removed;
     removed.swap(pairs_);
     index_.clear();
   }
-  int32_t CompareMode() override { return static_cast<int32_t>(mode_); }
+  int32_t CompareMode() override { return mode_; }
+  // Any mode is taken while the dictionary is empty, as the platform takes it
+  // (above 2 a locale identifier); every mode but binary ignores letter case.
   void CompareMode(int32_t mode) override {
-    if (mode < 0 || mode > 2 || !pairs_.empty()) raise(ErrorNumber::InvalidProcedureCall);
-    mode_ = static_cast<tqmapper::CompareMode>(mode);
+    if (!pairs_.empty()) raise(ErrorNumber::InvalidProcedureCall);
+    mode_ = mode;
   }
-  Ref<Enumerator> NewEnum() override { return make<KeySnapshotEnumerator>(Keys(), 0); }
+  Ref<Enumerator> NewEnum() override;
   int32_t HashVal(const Variant& key) override {
     return static_cast<int32_t>(KeyFormHash()(probe_of(key)) % 1201);
   }
@@ -169,10 +153,12 @@ class ScriptingDictionary final : public Dictionary {
   }
 
  private:
+  friend class KeyCursor;
   struct Pair {
     Variant key;
     Variant item;
   };
+  using Pairs = std::list<Pair>;
   using Index = std::unordered_map<KeyForm, std::list<Pair>::iterator, KeyFormHash, KeyFormEqual>;
 
   // Valid while `key` is.
@@ -184,7 +170,7 @@ class ScriptingDictionary final : public Dictionary {
       case VarType::Null: probe.kind = KeyForm::Null; break;
       case VarType::Text:
         probe.kind = KeyForm::Text;
-        probe.fold = mode_ != tqmapper::CompareMode::Binary;
+        probe.fold = mode_ != static_cast<int32_t>(tqmapper::CompareMode::Binary);
         probe.text = *v.if_text();
         break;
       case VarType::Object:
@@ -253,8 +239,64 @@ class ScriptingDictionary final : public Dictionary {
   // At most one node of each, left by Remove for the next insert; they hold no object.
   std::list<Pair> spare_pairs_;
   Index::node_type spare_index_node_;
-  tqmapper::CompareMode mode_ = tqmapper::CompareMode::Binary;
+  int32_t mode_ = static_cast<int32_t>(tqmapper::CompareMode::Binary);
+  // The live cursors over the pairs, told when the pair they stand on goes.
+  std::vector<KeyCursor*> cursors_;
+
+  static void step_past(KeyCursor& cursor, Pairs::iterator removed) noexcept;
+  void finish(KeyCursor& cursor) noexcept;
 };
+
+// A cursor over the dictionary's keys as they are now, not as they were when
+// it was made: it stands on the next pair to yield (or at the end, which it
+// then keeps, as the platform's does, when pairs are added later). It holds
+// the dictionary, which moves it on when its pair is removed.
+class KeyCursor final : public Enumerator {
+ public:
+  explicit KeyCursor(Ref<ScriptingDictionary> dictionary) : dictionary_(std::move(dictionary)) {
+    dictionary_->cursors_.push_back(this);
+    at_ = dictionary_->pairs_.begin();
+  }
+  ~KeyCursor() override {
+    auto& cursors = dictionary_->cursors_;
+    cursors.erase(std::find(cursors.begin(), cursors.end(), this));
+  }
+  uint32_t Next(uint32_t count, VariantArray& out) override {
+    uint32_t fetched = 0;
+    for (; fetched < count && at_ != dictionary_->pairs_.end(); ++fetched, ++at_) out.push_back(at_->key);
+    return fetched;
+  }
+  bool next(Variant& element) override {
+    if (at_ == dictionary_->pairs_.end()) return false;
+    element = at_->key;
+    ++at_;
+    return true;
+  }
+  bool Skip(uint32_t count) override {
+    for (; count > 0 && at_ != dictionary_->pairs_.end(); --count) ++at_;
+    return count == 0;
+  }
+  void Reset() override { at_ = dictionary_->pairs_.begin(); }
+  Ref<Enumerator> Clone() override {
+    auto clone = make<KeyCursor>(dictionary_);
+    clone->at_ = at_;
+    return clone;
+  }
+  void visit_held(HeldReferences& held) const override { held.object(*dictionary_); }
+
+ private:
+  friend class ScriptingDictionary;
+  Ref<ScriptingDictionary> dictionary_;
+  ScriptingDictionary::Pairs::iterator at_;
+};
+
+void ScriptingDictionary::step_past(KeyCursor& cursor, Pairs::iterator removed) noexcept {
+  if (cursor.at_ == removed) ++cursor.at_;
+}
+
+void ScriptingDictionary::finish(KeyCursor& cursor) noexcept { cursor.at_ = pairs_.end(); }
+
+Ref<Enumerator> ScriptingDictionary::NewEnum() { return make<KeyCursor>(Ref<ScriptingDictionary>(this)); }
 
 }  // namespace
 

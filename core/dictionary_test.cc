@@ -135,16 +135,87 @@ TEST_F(DictionaryTest, ItemsInsideArraysAreStoredAsTheirValues) {
   }
 }
 
-TEST_F(DictionaryTest, EnumeratesKeysSafelyWhileChanging) {
+// The cursor walks the keys as they are now, as the platform's does: what is
+// removed before it gets there is not yielded, what is added is.
+TEST_F(DictionaryTest, EnumeratesTheLiveKeys) {
   auto d = make_scripting_dictionary();
-  for (int i = 0; i < 5; ++i) d->Add(Variant(i), Variant(i * 10));
+  for (const char16_t* key : {u"a", u"b", u"c"}) d->Add(Variant(key), Variant(1));
   auto e = d->NewEnum();
+  Text walked;
   Variant k;
   ASSERT_TRUE(e->next(k));
+  walked += to_text(k);
+  d->Remove(Variant(u"c"));
+  d->Add(Variant(u"z"), Variant(1));
+  while (e->next(k)) walked += to_text(k);
+  EXPECT_EQ(walked, u"abz");
+
+  // The key it stands on removed: it moves on to the next; at the end it stays
+  // there, also when keys are added afterwards.
+  e->Reset();
+  ASSERT_TRUE(e->next(k));  // a; it stands on b
+  auto clone = e->Clone();
+  d->Remove(Variant(u"b"));
+  ASSERT_TRUE(e->next(k));
+  EXPECT_EQ(to_text(k), u"z");
+  ASSERT_TRUE(clone->next(k));
+  EXPECT_EQ(to_text(k), u"z");
+  EXPECT_FALSE(e->next(k));
+  d->Add(Variant(u"late"), Variant(1));
+  EXPECT_FALSE(e->next(k));
+  EXPECT_FALSE(clone->next(k));
+
+  // Skip counts what is left; RemoveAll sends every cursor to the end.
+  e->Reset();
+  EXPECT_TRUE(e->Skip(3));
+  EXPECT_FALSE(e->Skip(1));
+  e->Reset();
   d->RemoveAll();
-  int rest = 0;
-  while (e->next(k)) ++rest;
-  EXPECT_EQ(rest, 4);
+  EXPECT_FALSE(e->next(k));
+  d->Add(Variant(u"again"), Variant(1));
+  EXPECT_FALSE(e->next(k));
+}
+
+// Each report of a tally removes its text and adds it at the end: a walk that
+// reports every key it meets keeps finding keys, as on the platform.
+TEST_F(DictionaryTest, AWalkThatReAddsEachKeyGoesOn) {
+  auto d = make_scripting_dictionary();
+  d->Add(Variant(u"a"), Variant(1));
+  d->Add(Variant(u"b"), Variant(1));
+  auto e = d->NewEnum();
+  Text walked;
+  Variant k;
+  for (int steps = 0; steps < 6 && e->next(k); ++steps) {
+    walked += to_text(k);
+    const Variant item = d->Item(k);
+    d->Remove(k);
+    d->Add(k, item);
+  }
+  EXPECT_EQ(walked, u"ababab");
+}
+
+// The cursor holds the dictionary: it outlives the client's last reference.
+TEST_F(DictionaryTest, ACursorKeepsItsDictionary) {
+  Ref<Enumerator> e;
+  {
+    auto d = make_scripting_dictionary();
+    d->Add(Variant(u"only"), Variant(1));
+    e = d->NewEnum();
+  }
+  Variant k;
+  ASSERT_TRUE(e->next(k));
+  EXPECT_EQ(to_text(k), u"only");
+}
+
+TEST_F(DictionaryTest, TakesAnyCompareModeWhileEmpty) {
+  for (int32_t mode : {3, 1033, -1}) {
+    auto d = make_scripting_dictionary();
+    d->CompareMode(mode);
+    EXPECT_EQ(d->CompareMode(), mode);
+    d->Add(Variant(u"Key"), Variant(1));
+    EXPECT_EQ(d->Exists(Variant(u"KEY")), kTrue16) << mode;  // letter case ignored
+    EXPECT_EQ(TQ_ERROR_NUMBER(d->CompareMode(0)), 5) << mode;
+  }
 }
 
 }  // namespace
