@@ -22,7 +22,7 @@ ModuleState& state() noexcept {
 
 namespace {
 
-// tqmapper.Missing and tqmapper.Nothing: named markers, false as truth values.
+// tqmapper.Missing, tqmapper.Nothing and tqmapper.Null: named markers, false as truth values.
 struct SentinelObject {
   PyObject_HEAD
   const char* name;
@@ -167,8 +167,8 @@ PyModuleDef module_definition = {
     "  s = tqmapper.create('MapperStream'); s.ID = 'S1'\n"
     "  r = s.Add('TEMP', '25', 'C'); s.Results is s.Results; s.Count == 1\n\n"
     "Values: str <-> Text, int -> Int32 (Float64 beyond it), float -> Float64,\n"
-    "bool -> Bool16, None -> Empty, Nothing -> a none object reference, Missing ->\n"
-    "an omitted argument, tuple -> array. Failures raise AutomationError.",
+    "bool -> Bool16, None -> Empty, Null <-> Null, Nothing -> a none object reference,\n"
+    "Missing -> an omitted argument, tuple -> array. Failures raise AutomationError.",
     -1,
     module_methods,
     nullptr,
@@ -196,9 +196,12 @@ PyObject* make_module() {
   if (!sentinel_type) return nullptr;
   s.missing = new_sentinel(sentinel_type, "tqmapper.Missing");
   s.nothing = new_sentinel(sentinel_type, "tqmapper.Nothing");
+  s.null = new_sentinel(sentinel_type, "tqmapper.Null");
   s.automation_error = make_automation_error_type(module.get());
-  if (!s.missing || !s.nothing || !s.automation_error || PyModule_AddObjectRef(module.get(), "Missing", s.missing) < 0 ||
-      PyModule_AddObjectRef(module.get(), "Nothing", s.nothing) < 0 || !make_reader_base(module.get()) ||
+  if (!s.missing || !s.nothing || !s.null || !s.automation_error ||
+      PyModule_AddObjectRef(module.get(), "Missing", s.missing) < 0 ||
+      PyModule_AddObjectRef(module.get(), "Nothing", s.nothing) < 0 ||
+      PyModule_AddObjectRef(module.get(), "Null", s.null) < 0 || !make_reader_base(module.get()) ||
       !make_proxy_types(module.get()))
     return nullptr;
   return module.release();

@@ -43,6 +43,7 @@ struct ModuleState {
   PyObject* automation_error = nullptr;  // the exception class
   PyObject* missing = nullptr;           // tqmapper.Missing
   PyObject* nothing = nullptr;           // tqmapper.Nothing
+  PyObject* null = nullptr;              // tqmapper.Null
   PyObject* reader_base = nullptr;       // tqmapper.Reader
   PyTypeObject* proxy_base = nullptr;    // tqmapper.Object, the base of every proxy type
   PyTypeObject* bound_member_type = nullptr;

@@ -133,6 +133,8 @@ int32_t convert(PyObject* value, Variant& out, ArraysMade& made) {
     out = Variant(ObjectRef());
   } else if (value == s.missing) {
     out = Variant::missing();
+  } else if (value == s.null) {
+    out = Variant::null();
   } else if (is_bound_member(value)) {
     // A member used as a value: its no-argument call.
     PyRef evaluated(PyObject_CallNoArgs(value));
@@ -162,8 +164,8 @@ using TuplesMade = std::unordered_map<const VariantArray*, PyRef>;
 PyObject* convert_back(const Variant& v, TuplesMade& made) {
   const Variant& value = v.deref();
   switch (value.type()) {
-    case VarType::Empty:
-    case VarType::Null: Py_RETURN_NONE;
+    case VarType::Empty: Py_RETURN_NONE;
+    case VarType::Null: return Py_NewRef(state().null);
     case VarType::Bool16: return PyBool_FromLong(static_cast<bool>(*value.if_a<Bool16>()));
     case VarType::Int16: return PyLong_FromLong(*value.if_a<int16_t>());
     case VarType::Int32: return PyLong_FromLong(*value.if_a<int32_t>());

@@ -2,8 +2,8 @@
 // Python values <-> Variant, as the Automation runtime's Python clients know
 // them: str <-> Text (UTF-16; lone surrogates kept, as surrogatepass does),
 // int -> Int32 (Float64 beyond its range), float -> Float64, bool -> Bool16,
-// None -> Empty, a proxy -> its object, Nothing -> a none reference, Missing ->
-// the missing marker, a tuple or list -> an array.
+// None -> Empty, Null <-> Null, a proxy -> its object, Nothing -> a none
+// reference, Missing -> the missing marker, a tuple or list -> an array.
 
 #include "module_state.h"
 #include "core/variant.h"

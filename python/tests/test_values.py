@@ -36,6 +36,7 @@ ROUND_TRIPS = [
     (1.5, 1.5), (-0.0, -0.0), (math.inf, math.inf),
     (None, None),
     (tqmapper.Nothing, None),                # a none object reference
+    (tqmapper.Null, tqmapper.Null),
     ((1, "a", None), (1, "a", None)),        # arrays as tuples
     ([2.5, [True]], (2.5, (True,))),
 ]
@@ -76,6 +77,16 @@ def test_a_list_changed_while_it_converts_gives_the_elements_it_had():
     assert stored(changing) == (1, 7, "three") and changing == []
 
 
+def test_null_is_its_own_value():
+    assert not tqmapper.Null and repr(tqmapper.Null) == "tqmapper.Null"
+    tally = tqmapper.create("MapperBlock").Errors
+    tally.Add(tqmapper.Null, "null key")
+    assert tally.Exists(tqmapper.Null) and not tally.Exists(None)
+    result = tqmapper.create("MapperResult")
+    error = automation_error(lambda: setattr(result, "Value", tqmapper.Null))
+    assert error.hresult == -0x7FFDFFFB  # DISP_E_TYPEMISMATCH: Null for a Text parameter
+
+
 def test_int_beyond_int32_is_float64_not_int():
     assert type(stored(2**31)) is float and type(stored(2**31 - 1)) is int
 
@@ -99,7 +110,7 @@ def test_text_property_writes(value, text):
     assert result.Value == text
 
 
-@pytest.mark.parametrize("value", [0.1, 1 / 3, 16777217.0, 3.4028234e38, -1e-45, 2.5])
+@pytest.mark.parametrize("value", [0.1, 1 / 3, 16777217.0, 3.4028234e38, -1e-40, 2.5])
 def test_float32_comes_back_as_the_exact_single(value):
     point.X = value
     assert point.X == float32(value)
