@@ -40,7 +40,13 @@ Variant convert(Variant& argument, const Param& param) {
       // By reference: bound to the caller's variable; by value: a copy of the value.
       if (param.by_ref) return argument.is_by_ref() ? argument : Variant::by_ref(argument);
       return argument.deref();
-    case Type::Text: return Variant(to_text(argument));
+    case Type::Text: {
+      // The platform's dispatcher converts without its alphabetic flag: a truth
+      // value becomes its number, "-1" for True (a member's own conversion
+      // still spells it "True").
+      if (const Bool16* truth = argument.if_a<Bool16>()) return Variant(to_text(Variant(truth->bits)));
+      return Variant(to_text(argument));
+    }
     case Type::Bool16: return Variant(to_bool16(argument));
     case Type::Int16: return Variant(to_int16(argument));
     case Type::Int32: return Variant(to_int32(argument));
@@ -140,12 +146,17 @@ CallResult call(const ObjectRef& target, int32_t dispid, uint16_t kind, VariantA
 
   const size_t declared = member->params.size();
   if (args.size() > declared) return failed(status::kBadParamCount);
+  // Fewer arguments than the required parameters is a wrong count, as the
+  // platform's dispatcher counts before it converts.
+  for (size_t i = args.size(); i < declared; ++i)
+    if (!member->params[i].optional) return failed(status::kBadParamCount);
   ConvertedArguments converted(declared);
   for (size_t i = 0; i < declared; ++i) {
     const Param& param = member->params[i];
     const bool omitted = i >= args.size() || (args[i].deref().is_missing() && param.type != Type::Variant);
     if (omitted) {
-      if (!param.optional) return failed(status::kParamNotOptional, static_cast<int32_t>(i));
+      // The missing marker given for a required scalar cannot be converted to it.
+      if (!param.optional) return failed(status::kTypeMismatch, static_cast<int32_t>(i));
       converted.push_back(default_of(param.type));
       continue;
     }
@@ -156,9 +167,13 @@ CallResult call(const ObjectRef& target, int32_t dispid, uint16_t kind, VariantA
     try {
       converted.push_back(convert(args[i], param));
     } catch (const Failure& failure) {
-      return failed(failure.error_number() == static_cast<int32_t>(ErrorNumber::Overflow) ? status::kOverflow
-                                                                                         : status::kTypeMismatch,
-                    static_cast<int32_t>(i));
+      // A none object reference has no value for a scalar at all: the platform
+      // calls that a bad type, not a mismatch.
+      const ObjectRef* object = args[i].if_object();
+      const int32_t status = failure.error_number() == static_cast<int32_t>(ErrorNumber::Overflow) ? status::kOverflow
+                             : object && !*object                                                  ? status::kBadVarType
+                                                                                                   : status::kTypeMismatch;
+      return failed(status, static_cast<int32_t>(i));
     }
   }
   try {

@@ -139,15 +139,17 @@ TEST_F(DispatchTest, DispatchFailuresCarryThePlatformsStatus) {
       {"method called as a property", stream, 0x60030004, kPropertyGet, {}, status::kMemberNotFound, -1},
       {"property called as a method", stream, 0x68030002, kMethod, {}, status::kMemberNotFound, -1},
       {"too many arguments", stream, 0x60030004, kMethod, {Variant(1)}, status::kBadParamCount, -1},
-      {"required argument left out", stream, 0x60030003, kMethod, {Variant(u"T")}, status::kParamNotOptional, 1},
+      // The platform's dispatcher counts the arguments before it converts any.
+      {"required argument left out", stream, 0x60030003, kMethod, {Variant(u"T")}, status::kBadParamCount, -1},
       {"missing marker for a required Text", stream, 0x60030003, kMethod, {Variant::missing(), Variant(u"1")},
-       status::kParamNotOptional, 0},
+       status::kTypeMismatch, 0},
       {"text that is no number", connectivity, 0x68030001, kPropertyPut, {Variant(u"abc")}, status::kTypeMismatch, 0},
       {"Int16 overflow", connectivity, 0x60030005, kMethod, {Variant(40000)}, status::kOverflow, 0},
       {"Null for a Text", stream, 0x60030003, kMethod, {Variant::null(), Variant(u"1")}, status::kTypeMismatch, 0},
       {"array for a Text", stream, 0x68030002, kPropertyPut, {Variant::array({})}, status::kTypeMismatch, 0},
       {"object for a Float32", graphic, 0x68030006, kPropertyPut, {Variant(create(u"MapperPoint"))},
        status::kTypeMismatch, 0},
+      {"none object for a Text", stream, 0x68030002, kPropertyPut, {Variant(ObjectRef())}, status::kBadVarType, 0},
       {"Float32 overflow", graphic, 0x68030006, kPropertyPut, {Variant(1e300)}, status::kOverflow, 0},
       {"member failure", stream, 0x60030006, kMethod, {Variant(u"none")}, status::kException, -1},
   };
@@ -183,6 +185,18 @@ TEST_F(DispatchTest, ConvertsArgumentsByTheRuntimesRules) {
   uint32_t back_bits;
   std::memcpy(&back_bits, &back, 4);
   EXPECT_EQ(back_bits, bits);
+
+  // A truth value for a Text parameter becomes its number, as the platform's
+  // dispatcher converts it; a member's own conversion spells it.
+  ObjectRef text_target = create(u"MapperResult");
+  for (const auto& [truth, text] : {std::pair{kTrue16, u"-1"}, std::pair{Bool16(1), u"1"}, std::pair{kFalse16, u"0"}}) {
+    VariantArray value{Variant(truth)};
+    ASSERT_TRUE(call(text_target, u"Value", kPropertyPut, value).ok());
+    EXPECT_EQ(to_text(get(text_target, "Value")), text);
+  }
+  ObjectRef unit_target = create(u"MapperStream");
+  EXPECT_EQ(to_text(get(to_object(get(unit_target, "Add", {Variant(u"T"), Variant(u"1"), Variant(kTrue16)})), "Unit")),
+            u"True");
 
   // Optional Text left out reads "", by-reference Bool16 read and never written.
   Variant direction(Bool16(1));

@@ -217,13 +217,10 @@ double text_as_float64(const Text& text) {
   return parsed.radix ? radix_as_float64(parsed) : parsed.value;
 }
 
+// The words stand alone: no blanks around them, as the runtime reads them.
 bool parse_truth(const Text& text) {
-  size_t first = 0, last = text.size();
-  while (first < last && is_space(text[first])) ++first;
-  while (last > first && is_space(text[last - 1])) --last;
-  const TextView word = TextView(text).substr(first, last - first);
-  if (equal_ignoring_case(word, u"True")) return true;
-  if (equal_ignoring_case(word, u"False")) return false;
+  if (equal_ignoring_case(text, u"True")) return true;
+  if (equal_ignoring_case(text, u"False")) return false;
   return text_as_float64(text) != 0;
 }
 

@@ -141,7 +141,7 @@ TEST_F(VariantTest, ReadsNumbersFromTextAsTheRuntime) {
   EXPECT_TRUE(std::signbit(to_float64(Variant(u"-0"))));
   EXPECT_EQ(to_int32(Variant(u"&HFFFFFFFF")), -1);
   EXPECT_EQ(TQ_ERROR_NUMBER(to_int32(Variant(u"&H100000000"))), 6);
-  EXPECT_EQ(to_bool16(Variant(u" true ")), kTrue16);
+  EXPECT_EQ(TQ_ERROR_NUMBER(to_bool16(Variant(u" true "))), 13);  // the words stand alone
   EXPECT_EQ(to_bool16(Variant(u"&H80000000")), kTrue16);
   EXPECT_EQ(TQ_ERROR_NUMBER(to_bool16(Variant(u"yes"))), 13);
   // Float32 from text: too small for any Float32 but not zero overflows.

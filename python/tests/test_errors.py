@@ -9,7 +9,6 @@ MEMBER_NOT_FOUND = -2147352573
 TYPE_MISMATCH = -2147352571
 OVERFLOW = -2147352566
 BAD_PARAM_COUNT = -2147352562
-PARAM_NOT_OPTIONAL = -2147352561
 
 
 def filled():
@@ -45,10 +44,10 @@ CASES = [
     ("write a read-only property", write_results, MEMBER_NOT_FOUND, 438, None),
     ("no default member", lambda s: s("TEMP"), MEMBER_NOT_FOUND, 438, None),
     ("too many arguments", lambda s: s.Count(1), BAD_PARAM_COUNT, 450, None),
-    ("required argument left out", lambda s: s.Add(), PARAM_NOT_OPTIONAL, 449, 0),
-    ("Missing for a required argument", lambda s: s.Add("T", tqmapper.Missing), PARAM_NOT_OPTIONAL, 449, 1),
+    ("required argument left out", lambda s: s.Add(), BAD_PARAM_COUNT, 450, None),
+    ("Missing for a required argument", lambda s: s.Add("T", tqmapper.Missing), TYPE_MISMATCH, 13, 1),
     ("text that is no number", lambda s: tqmapper.create("MapperPoint").__setattr__("X", "abc"), TYPE_MISMATCH, 13, 0),
-    ("object as text", lambda s: s.Add(tqmapper.create("MapperPoint")), TYPE_MISMATCH, 13, 0),
+    ("object as text", lambda s: s.Add(tqmapper.create("MapperPoint"), "1"), TYPE_MISMATCH, 13, 0),
     ("Int16 overflow", lambda s: tqmapper.create("MapperConnectivity").Item(32768), OVERFLOW, 6, 0),
     ("Int16 underflow", lambda s: tqmapper.create("MapperConnectivity").Delete(-32769), OVERFLOW, 6, 0),
     ("Int32 overflow", lambda s: tqmapper.create("MapperSheetConnections").Add("a", "b", 2**31), OVERFLOW, 6, 2),

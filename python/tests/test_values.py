@@ -98,7 +98,8 @@ def test_a_proxy_stands_for_its_object():
 
 # (value written to a Text property, the Text read back), by the runtime's conversions
 TO_TEXT = [
-    ("25", "25"), (5, "5"), (2.5, "2.5"), (2**31, "2147483648"), (True, "True"), (False, "False"),
+    ("25", "25"), (5, "5"), (2.5, "2.5"), (2**31, "2147483648"),
+    (True, "-1"), (False, "0"),  # as the platform's dispatcher converts a truth value for a Text parameter
     (None, ""), ("\ud800", "\ud800"),
 ]
 
