@@ -1,6 +1,7 @@
 #include "servers.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -221,7 +222,15 @@ void store_result(const Variant& value, short* out) {
     *out = to_int16(value);
 }
 void store_result(const Variant& value, LONG* out) { *out = to_int32(value); }
-void store_result(const Variant& value, float* out) { *out = to_float32(value); }
+void store_result(const Variant& value, float* out) {
+  // A Float32 as its bits: a float returned by value comes back through the
+  // x87 stack on 32-bit x86, which would quiet a signalling NaN.
+  if (const float* bits = value.if_a<float>()) {
+    std::memcpy(out, bits, sizeof *out);
+    return;
+  }
+  *out = to_float32(value);
+}
 void store_result(const Variant& value, double* out) { *out = to_float64(value); }
 void store_result(const Variant& value, VARIANT* out) { store(value, out); }
 

@@ -309,6 +309,15 @@ void topology_and_graphics_slots() {
                                                                       reflect == VARIANT_TRUE);
     const std::string late = read_by_name(graphic, L"X") + "," + read_by_name(graphic, L"LabelY");
     check("MapperBlockGraphic: the slots and the late-bound names agree", late == "1.5,4.5", late);
+    // Every bit pattern is kept, a signalling NaN's too (the x87 stack would quiet it).
+    const uint32_t signalling = 0x7F800001;
+    float written, read = 0;
+    std::memcpy(&written, &signalling, 4);
+    graphic->put_Rotate(written);
+    graphic->get_Rotate(&read);
+    uint32_t read_bits = 0;
+    std::memcpy(&read_bits, &read, 4);
+    check("MapperBlockGraphic: a signalling NaN keeps its bits through the slots", read_bits == signalling, hex(read_bits));
     graphic->Release();
   }
 
