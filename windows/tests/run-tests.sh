@@ -68,8 +68,8 @@ echo "--- new Wine prefix $WINEPREFIX"
 $W32 wineboot -i >/dev/null 2>&1 || fail "wineboot"
 C=$WINEPREFIX/drive_c
 mkdir -p "$C/tq32" "$C/tq64" "$C/tqtest"
-for b in 32 64; do cp "$BUILD/win$b/"{TQMapperUtils.dll,early.exe,tlbcheck.exe} "$C/tq$b/"; done
-cp "$HERE/suite.vbs" "$C/tqtest/"
+for b in 32 64; do cp "$BUILD/win$b/"{TQMapperUtils.dll,early.exe,tlbcheck.exe,parity.exe} "$C/tq$b/"; done
+cp "$HERE/suite.vbs" "$HERE/../../parity/cases.txt" "$C/tqtest/"
 
 echo "--- regsvr32, 32-bit and 64-bit"
 $W32 'C:\windows\syswow64\regsvr32.exe' /s 'C:\tq32\TQMapperUtils.dll' || fail "regsvr32 32-bit rc=$?"
@@ -107,6 +107,21 @@ for b in 32 64; do
   grep -qx "syskind=win$b" "$OUT/tlb$b.txt" || fail "type library $b-bit is not for win$b"
   grep -v -e '^syskind=' -e '^TLBCHECK-END' "$OUT/tlb$b.txt" | diff - "$EXPECTED" > "$OUT/tlbdiff$b" \
     || { fail "type library $b-bit differs from the member tables:"; head -20 "$OUT/tlbdiff$b"; }
+done
+
+echo "--- the differential test: one table of late-bound cases, the Linux dispatcher and each DLL"
+"$BUILD/host/tqmapper-parity" "$HERE/../../parity/cases.txt" > "$OUT/parity-linux.txt" 2>&1
+grep -q '^PARITY-END' "$OUT/parity-linux.txt" || fail "tqmapper-parity ended early: $(tail -1 "$OUT/parity-linux.txt")"
+for b in 32 64; do
+  if [ $b = 32 ]; then W=$W32; else W=$W64; fi
+  $W "C:\\tq$b\\parity.exe" 'C:\tqtest\cases.txt' 2>&1 | tr -d '\r' > "$OUT/parity$b.txt"
+  grep -q '^PARITY-END' "$OUT/parity$b.txt" || fail "parity.exe $b-bit ended early: $(tail -1 "$OUT/parity$b.txt")"
+  if diff "$OUT/parity-linux.txt" "$OUT/parity$b.txt" > "$OUT/paritydiff$b"; then
+    echo "    $b-bit: $(grep -c ' -> ' "$OUT/parity$b.txt") outcomes, the same as the Linux dispatcher's"
+  else
+    fail "the $b-bit DLL and the Linux dispatcher differ (< Linux, > Windows):"
+    head -40 "$OUT/paritydiff$b"
+  fi
 done
 
 echo "--- unregister 32-bit; the 64-bit registration must stay usable"
