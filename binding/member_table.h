@@ -67,6 +67,7 @@ struct Param {
 class Args {
  public:
   explicit Args(VariantArray& values) : values_(values.data()), size_(values.size()) {}
+  Args(const Variant* values, size_t size) : values_(values), size_(size) {}
   // Arguments that lie in different places, each read where it is.
   Args(const Variant* const* each, size_t size) : each_(each), size_(size) {}
   size_t size() const noexcept { return size_; }

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <unordered_set>
@@ -13,6 +14,12 @@
 #include "core/nested_destruction.h"
 
 namespace tqmapper {
+
+Variant Variant::float32_bits(const void* bits) noexcept {
+  Variant v(0.0f);
+  std::memcpy(&std::get<float>(v.value_), bits, sizeof(float));
+  return v;
+}
 
 Variant Variant::null() noexcept {
   Variant v;

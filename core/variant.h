@@ -74,6 +74,10 @@ class Variant {
   // after `v` is in place.
   void assign(ObjectRef v) noexcept { value_ = std::move(v); }
 
+  // A Float32 of the four bytes at `bits`, copied as they are: a float passed
+  // by value may travel on the x87 stack on 32-bit x86, which quiets a
+  // signalling NaN.
+  static Variant float32_bits(const void* bits) noexcept;
   static Variant null() noexcept;
   static Variant missing() noexcept;
   static Variant array(VariantArray elements);

@@ -1,5 +1,7 @@
 #include "bridge.h"
 
+#include <atomic>
+
 #include "binding/library.h"
 #include "core/enumerator.h"
 #include "servers.h"
@@ -45,6 +47,25 @@ Variant core_of_array(SAFEARRAY* array) {
   }
   SafeArrayUnaccessData(array);
   return Variant::array(std::move(elements));
+}
+
+// The library class of a core object, or -1: found by its class's name once,
+// then by the name's address (each class names itself with one literal) in a
+// cache that apartments share, each entry one word: the address and the index.
+int library_class_of(const Object& object) {
+  static std::atomic<uint64_t> cache[32];
+  const uint64_t address = reinterpret_cast<uintptr_t>(object.class_name());
+  std::atomic<uint64_t>& slot = cache[(address >> 3) % 32];
+  const uint64_t entry = slot.load(std::memory_order_relaxed);
+  if (entry >> 48 && (entry & 0xFFFFFFFFFFFFull) == address) return static_cast<int>(entry >> 48) - 1;
+  const binding::ClassTable* table = binding::table_of(object);
+  const auto& classes = binding::classes();
+  for (size_t i = 0; table && i < classes.size(); ++i) {
+    if (&classes[i].members() != table) continue;
+    if (address >> 48 == 0) slot.store(address | (uint64_t{i + 1} << 48), std::memory_order_relaxed);
+    return static_cast<int>(i);
+  }
+  return -1;
 }
 
 Variant core_of_number(const VARIANT& value) {
@@ -116,14 +137,13 @@ void store(const Variant& value, VARIANT* out) {
     case VarType::Bool16: V_VT(out) = VT_BOOL; V_BOOL(out) = v.if_a<Bool16>()->bits; return;
     case VarType::Missing: V_VT(out) = VT_ERROR; V_ERROR(out) = DISP_E_PARAMNOTFOUND; return;
     case VarType::Object: {
-      ComRef<IUnknown> object(com_of(*v.if_object()));
-      IDispatch* dispatch = nullptr;
-      if (!object.get() || SUCCEEDED(object->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch)))) {
+      const ObjectRef& object = *v.if_object();
+      if (IDispatch* dispatch = dispatch_of(object); dispatch || !object) {
         V_VT(out) = VT_DISPATCH;
         V_DISPATCH(out) = dispatch;
       } else {
         V_VT(out) = VT_UNKNOWN;
-        V_UNKNOWN(out) = object.detach();
+        V_UNKNOWN(out) = com_of(object);
       }
       return;
     }
@@ -156,13 +176,20 @@ IUnknown* com_of(const ObjectRef& object) {
     peer->AddRef();
     return peer;
   }
-  const auto& classes = binding::classes();
-  if (const binding::ClassTable* table = binding::table_of(*object)) {
-    for (size_t i = 0; i < classes.size(); ++i)
-      if (&classes[i].members() == table) return make_library_server(i, object);
-  }
+  if (const int index = library_class_of(*object); index >= 0) return make_library_server(index, object);
   if (auto* enumerator = dynamic_cast<Enumerator*>(object.get())) return make_enum_server(Ref<Enumerator>(enumerator));
   return make_table_server(object);
+}
+
+IDispatch* dispatch_of(const ObjectRef& object) {
+  if (!object) return nullptr;
+  // A library class's new interface object is its dual interface: no query for it.
+  if (!object->peer())
+    if (const int index = library_class_of(*object); index >= 0) return make_library_server(index, object);
+  ComRef<IUnknown> unknown(com_of(object));
+  IDispatch* dispatch = nullptr;
+  if (FAILED(unknown->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch)))) return nullptr;
+  return dispatch;
 }
 
 ObjectRef core_of(IUnknown* object) {

@@ -37,6 +37,8 @@ void store(const Variant& value, VARIANT* out);
 // The interface pointer that stands for a core object (AddRef'ed), or nullptr
 // for none: the object's peer while it has one, else a new interface object.
 IUnknown* com_of(const ObjectRef& object);
+// The same as IDispatch, or nullptr where the object offers none.
+IDispatch* dispatch_of(const ObjectRef& object);
 // The core object that stands for an interface pointer: our own objects give
 // theirs; a client's own object is wrapped so that it comes back as itself.
 ObjectRef core_of(IUnknown* object);

@@ -6,6 +6,7 @@
 
 #include "core/container_pool.h"
 #include "platform_dictionary.h"
+#include "small_blocks.h"
 #include "servers.h"
 
 namespace tqmapper::server {
@@ -127,9 +128,13 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
     module_handle = instance;
     DisableThreadLibraryCalls(instance);
   }
-  // Unloaded by FreeLibrary (not at process exit): the containers' chunks go
-  // back to the process, unless a leaked container still lives in them.
-  if (reason == DLL_PROCESS_DETACH && !reserved) release_container_storage();
+  // Unloaded by FreeLibrary (not at process exit): the containers' chunks and
+  // the kept small blocks go back to the process, unless a leaked container
+  // still lives in its chunk.
+  if (reason == DLL_PROCESS_DETACH && !reserved) {
+    release_container_storage();
+    release_small_blocks();
+  }
   return TRUE;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -18,13 +19,39 @@ HMODULE this_module() {
   return module;
 }
 
-// The type library embedded in this module and the type information of each
-// class's default interface, loaded on first use.
+bool is_scalar(VARTYPE type) {
+  switch (type) {
+    case VT_I2: case VT_I4: case VT_R4: case VT_R8: case VT_CY: case VT_DATE: case VT_BSTR: case VT_BOOL:
+    case VT_UI1: case VT_I1: case VT_UI2: case VT_UI4: case VT_I8: case VT_UI8: case VT_INT: case VT_UINT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// What invoke_typed needs of one parameter, read once from its type description.
+struct ParamRule {
+  bool optional = false;
+  bool optional_text = false;  // an optional BSTR
+  bool by_ref_scalar = false;  // a typed by-reference parameter of a scalar type
+  VARTYPE pointee = VT_EMPTY;  // its type
+};
+
+// One member's dispatch identifier, kinds of call and parameters, its result left out.
+struct Signature {
+  MEMBERID id;
+  WORD kind;
+  std::vector<ParamRule> params;
+};
+
+// The type library embedded in this module, the type information of each
+// class's default interface and its members' signatures, loaded on first use.
 // Guarded by a lock: objects of several apartments may ask at once.
 struct TypeInfoCache {
   SRWLOCK lock = SRWLOCK_INIT;
   ITypeLib* library = nullptr;
   std::vector<ITypeInfo*> interfaces, dispatches;
+  std::vector<std::vector<Signature>> signatures;
   bool loaded = false;
 
   void load() {
@@ -40,6 +67,7 @@ struct TypeInfoCache {
     const auto& classes = binding::classes();
     interfaces.assign(classes.size(), nullptr);
     dispatches.assign(classes.size(), nullptr);
+    signatures.assign(classes.size(), {});
     for (size_t i = 0; i < classes.size(); ++i) {
       ITypeInfo* info = nullptr;
       if (FAILED(library->GetTypeInfoOfGuid(native_guid(classes[i].interface_id), &info))) continue;
@@ -47,9 +75,38 @@ struct TypeInfoCache {
       HREFTYPE vtable = 0;
       ITypeInfo* interface_info = nullptr;
       // A dual interface's vtable side is its implemented type -1.
-      if (SUCCEEDED(info->GetRefTypeOfImplType(-1, &vtable)) && SUCCEEDED(info->GetRefTypeInfo(vtable, &interface_info)))
+      if (SUCCEEDED(info->GetRefTypeOfImplType(-1, &vtable)) && SUCCEEDED(info->GetRefTypeInfo(vtable, &interface_info))) {
         interfaces[i] = interface_info;
+        signatures[i] = signatures_of(interface_info);
+      }
     }
+  }
+  static std::vector<Signature> signatures_of(ITypeInfo* info) {
+    std::vector<Signature> all;
+    TYPEATTR* attributes = nullptr;
+    if (FAILED(info->GetTypeAttr(&attributes))) return all;
+    for (int i = 0; i < attributes->cFuncs; ++i) {
+      FUNCDESC* function = nullptr;
+      if (FAILED(info->GetFuncDesc(i, &function))) continue;
+      Signature s{function->memid, static_cast<WORD>(function->invkind), {}};
+      for (int p = 0; p < function->cParams; ++p) {
+        const ELEMDESC& element = function->lprgelemdescParam[p];
+        const USHORT param_flags = element.paramdesc.wParamFlags;
+        if (param_flags & PARAMFLAG_FRETVAL) break;
+        ParamRule rule;
+        rule.optional = param_flags & PARAMFLAG_FOPT;
+        rule.optional_text = rule.optional && element.tdesc.vt == VT_BSTR;
+        if (element.tdesc.vt == VT_PTR && is_scalar(element.tdesc.lptdesc->vt)) {
+          rule.by_ref_scalar = true;
+          rule.pointee = element.tdesc.lptdesc->vt;
+        }
+        s.params.push_back(rule);
+      }
+      info->ReleaseFuncDesc(function);
+      all.push_back(std::move(s));
+    }
+    info->ReleaseTypeAttr(attributes);
+    return all;
   }
   void unload() {
     AcquireSRWLockExclusive(&lock);
@@ -59,6 +116,7 @@ struct TypeInfoCache {
       if (info) info->Release();
     interfaces.clear();
     dispatches.clear();
+    signatures.clear();
     if (library) library->Release();
     library = nullptr;
     loaded = false;
@@ -73,16 +131,6 @@ BSTR library_name() noexcept {
   BSTR text = SysAllocStringLen(nullptr, static_cast<UINT>(name.size()));
   if (text) std::copy(name.begin(), name.end(), text);
   return text;
-}
-
-bool is_scalar(VARTYPE type) {
-  switch (type) {
-    case VT_I2: case VT_I4: case VT_R4: case VT_R8: case VT_CY: case VT_DATE: case VT_BSTR: case VT_BOOL:
-    case VT_UI1: case VT_I1: case VT_UI2: case VT_UI4: case VT_I8: case VT_UI8: case VT_INT: case VT_UINT:
-      return true;
-    default:
-      return false;
-  }
 }
 
 }  // namespace
@@ -105,80 +153,242 @@ const IID& native_guid(const binding::Guid& guid) {
   return *reinterpret_cast<const GUID*>(&guid);
 }
 
+const Text& programmatic_id_of(size_t class_index) {
+  static const std::vector<Text> ids = [] {
+    std::vector<Text> all;
+    for (const binding::ClassEntry& entry : binding::classes()) all.push_back(programmatic_id(entry));
+    return all;
+  }();
+  return ids[class_index];
+}
+
 Text programmatic_id(const binding::ClassEntry& entry) {
   return text_from_utf8(binding::library().name) + u"." + text_from_utf8(entry.name);
 }
 
-HRESULT invoke_typed(ITypeInfo* info, void* self, DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result,
+HRESULT invoke_typed(size_t class_index, void* self, DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result,
                      EXCEPINFO* exception, UINT* argument_error) {
-  if (!params || params->cNamedArgs > 1) return info->Invoke(self, id, flags, params, result, exception, argument_error);
-  TYPEATTR* attributes = nullptr;
-  HRESULT status = info->GetTypeAttr(&attributes);
-  if (FAILED(status)) return status;
-  FUNCDESC* function = nullptr;
-  for (int i = 0; i < attributes->cFuncs && !function; ++i) {
-    if (FAILED(info->GetFuncDesc(i, &function))) break;
-    if (function->memid != id || !(function->invkind & flags)) {
-      info->ReleaseFuncDesc(function);
-      function = nullptr;
-    }
-  }
-  info->ReleaseTypeAttr(attributes);
+  ITypeInfo* info = interface_type_info(class_index);
+  if (!info) return TYPE_E_CANTLOADLIBRARY;
+  const Signature* function = nullptr;
+  if (params && params->cNamedArgs <= 1 && class_index < type_infos.signatures.size())
+    for (const Signature& s : type_infos.signatures[class_index])
+      if (s.id == id && (s.kind & flags)) function = &s;
   if (!function) return info->Invoke(self, id, flags, params, result, exception, argument_error);
 
   // rgvarg holds the arguments last first; named ones (a property write's value) lead.
   const UINT named = params->cNamedArgs, given = params->cArgs - named;
-  int declared = function->cParams;
-  if (declared > 0 && (function->lprgelemdescParam[declared - 1].paramdesc.wParamFlags & PARAMFLAG_FRETVAL)) --declared;
-  UINT total = given;
+  const UINT declared = static_cast<UINT>(function->params.size());
   // Omitted trailing optional parameters are passed as omitted, so they get the rules below.
-  while (named == 0 && static_cast<int>(total) < declared &&
-         (function->lprgelemdescParam[total].paramdesc.wParamFlags & PARAMFLAG_FOPT))
-    ++total;
+  UINT total = given;
+  while (named == 0 && total < declared && function->params[total].optional) ++total;
+  auto argument_at = [&](UINT p) -> const VARIANTARG* {
+    return p < given ? &params->rgvarg[named + given - 1 - p] : nullptr;
+  };
+  // Most calls need nothing of this: the platform's own rules serve them as they are.
+  bool adjust = false;
+  for (UINT p = 0; p < total && p < declared && !adjust; ++p) {
+    const ParamRule& rule = function->params[p];
+    const VARIANTARG* argument = argument_at(p);
+    const bool omitted = !argument || (V_VT(argument) == VT_ERROR && V_ERROR(argument) == DISP_E_PARAMNOTFOUND);
+    adjust = (omitted && rule.optional_text) || (argument && rule.by_ref_scalar && V_VT(argument) == (VT_BYREF | VT_VARIANT));
+  }
+  if (!adjust) return info->Invoke(self, id, flags, params, result, exception, argument_error);
+
   std::vector<VARIANTARG> arguments(total + named);
   for (UINT i = 0; i < named; ++i) arguments[i] = params->rgvarg[i];
   for (UINT p = 0; p < total; ++p) {
     VARIANTARG& slot = arguments[named + total - 1 - p];
-    if (p < given) {
-      slot = params->rgvarg[named + given - 1 - p];
+    if (const VARIANTARG* argument = argument_at(p)) {
+      slot = *argument;
     } else {
       V_VT(&slot) = VT_ERROR;
       V_ERROR(&slot) = DISP_E_PARAMNOTFOUND;
     }
   }
   std::vector<VariantValue> converted(total);
-  for (UINT p = 0; p < total && p < static_cast<UINT>(declared) && SUCCEEDED(status); ++p) {
+  HRESULT status = S_OK;
+  for (UINT p = 0; p < total && p < declared; ++p) {
     const UINT at = named + total - 1 - p;
     VARIANTARG& argument = arguments[at];
-    const TYPEDESC& type = function->lprgelemdescParam[p].tdesc;
-    const bool optional = function->lprgelemdescParam[p].paramdesc.wParamFlags & PARAMFLAG_FOPT;
+    const ParamRule& rule = function->params[p];
     const bool omitted = V_VT(&argument) == VT_ERROR && V_ERROR(&argument) == DISP_E_PARAMNOTFOUND;
-    if (omitted && optional && type.vt == VT_BSTR) {
+    if (omitted && rule.optional_text) {
       // An omitted optional text reads as "".
       V_VT(&converted[p]) = VT_BSTR;
       V_BSTR(&converted[p]) = SysAllocString(L"");
       argument = converted[p];
-    } else if (type.vt == VT_PTR && V_VT(&argument) == (VT_BYREF | VT_VARIANT) && is_scalar(type.lptdesc->vt)) {
+    } else if (rule.by_ref_scalar && V_VT(&argument) == (VT_BYREF | VT_VARIANT)) {
       // A script's variable for a typed by-reference parameter: converted as a
       // literal into a temporary, so the caller's variable is never written.
       VariantValue value;
       status = VariantCopyInd(&value, V_VARIANTREF(&argument));
-      if (SUCCEEDED(status)) status = VariantChangeType(&converted[p], &value, 0, type.lptdesc->vt);
+      if (SUCCEEDED(status)) status = VariantChangeType(&converted[p], &value, 0, rule.pointee);
       if (FAILED(status)) {
         if (argument_error) *argument_error = at;
-        status = status == DISP_E_OVERFLOW ? DISP_E_OVERFLOW : DISP_E_TYPEMISMATCH;
-        break;
+        return status == DISP_E_OVERFLOW ? DISP_E_OVERFLOW : DISP_E_TYPEMISMATCH;
       }
-      V_VT(&argument) = VT_BYREF | type.lptdesc->vt;
+      V_VT(&argument) = VT_BYREF | rule.pointee;
       V_BYREF(&argument) = &V_I4(&converted[p]);  // every scalar starts at the union
     }
   }
-  info->ReleaseFuncDesc(function);
-  if (FAILED(status)) return status;
   DISPPARAMS adjusted = *params;
   adjusted.rgvarg = arguments.data();
   adjusted.cArgs = static_cast<UINT>(arguments.size());
   return info->Invoke(self, id, flags, &adjusted, result, exception, argument_error);
+}
+
+namespace {
+
+// The platform type of a declared parameter type; VT_EMPTY for those passed as they are.
+VARTYPE platform_type(binding::Type type) {
+  switch (type) {
+    case binding::Type::Text: return VT_BSTR;
+    case binding::Type::Bool16: return VT_BOOL;
+    case binding::Type::Int16: return VT_I2;
+    case binding::Type::Int32: return VT_I4;
+    case binding::Type::Float32: return VT_R4;
+    case binding::Type::Float64: return VT_R8;
+    default: return VT_EMPTY;
+  }
+}
+
+// The platform value of a member's result, as ITypeInfo::Invoke hands back the
+// retval of the declared type.
+void store_declared(const Variant& value, binding::Type type, VARIANT* out) {
+  switch (type) {
+    case binding::Type::Text: V_BSTR(out) = bstr_of(to_text(value)); V_VT(out) = VT_BSTR; return;
+    case binding::Type::Bool16: store_result(value, &V_BOOL(out)); V_VT(out) = VT_BOOL; return;
+    case binding::Type::Int16: store_result(value, &V_I2(out)); V_VT(out) = VT_I2; return;
+    case binding::Type::Int32: store_result(value, &V_I4(out)); V_VT(out) = VT_I4; return;
+    case binding::Type::Float32: store_result(value, &V_R4(out)); V_VT(out) = VT_R4; return;
+    case binding::Type::Float64: store_result(value, &V_R8(out)); V_VT(out) = VT_R8; return;
+    case binding::Type::Enumerator: {
+      V_UNKNOWN(out) = com_of(to_object(value));
+      V_VT(out) = VT_UNKNOWN;
+      return;
+    }
+    case binding::Type::Object:
+    case binding::Type::Class:
+    case binding::Type::Dictionary: {
+      const ObjectRef object = to_object(value);
+      IDispatch* dispatch = dispatch_of(object);
+      if (object && !dispatch) raise(ErrorNumber::TypeMismatch);
+      V_DISPATCH(out) = dispatch;
+      V_VT(out) = VT_DISPATCH;
+      return;
+    }
+    case binding::Type::Variant: store(value, out); return;
+    case binding::Type::Void: return;
+  }
+}
+
+}  // namespace
+
+HRESULT invoke_member(size_t class_index, Object& core, void* self, DISPID id, WORD flags, DISPPARAMS* params,
+                      VARIANT* result, EXCEPINFO* exception, UINT* argument_error) {
+  auto platform = [&] { return invoke_typed(class_index, self, id, flags, params, result, exception, argument_error); };
+  const binding::ClassEntry& entry = binding::classes()[class_index];
+  const bool put = flags == DISPATCH_PROPERTYPUT;
+  const binding::Member* member =
+      params && (flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)) == flags && flags != 0
+          ? entry.members().find(id, static_cast<binding::CallKind>(flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)))
+      : put ? entry.members().find(id, binding::kPropertyPut)
+            : nullptr;
+  if (!member || !member->entry) return platform();
+  const UINT declared = static_cast<UINT>(member->params.size());
+  const UINT named = params->cNamedArgs, count = params->cArgs;
+  if (put ? named != 1 || params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT || count != 1 : named != 0) return platform();
+  if (count > declared) return platform();
+  for (UINT p = count; p < declared; ++p)
+    if (!member->params[p].optional) return platform();
+
+  // Conversions, and the marker of an omitted Variant; SlotArgs holds as many.
+  // Only those used are cleared: the platform's VariantClear is a call each.
+  VARIANT converted[8];
+  size_t used = 0;
+  struct ClearUsed {
+    VARIANT* all;
+    size_t& used;
+    ~ClearUsed() {
+      for (size_t i = 0; i < used; ++i) VariantClear(&all[i]);
+    }
+  } clear_used{converted, used};
+  std::optional<SlotArgs> slot_args;
+  try {
+  SlotArgs& call = slot_args.emplace(*member);
+  for (UINT p = 0; p < declared; ++p) {
+    const binding::Param& param = member->params[p];
+    VARIANT* argument = p < count ? &params->rgvarg[count - 1 - p] : nullptr;
+    const bool omitted = !argument || (V_VT(argument) == VT_ERROR && V_ERROR(argument) == DISP_E_PARAMNOTFOUND);
+    if (param.type == binding::Type::Variant) {
+      if (!argument) {
+        VARIANT& marker = converted[used++];
+        V_VT(&marker) = VT_ERROR;
+        V_ERROR(&marker) = DISP_E_PARAMNOTFOUND;
+        argument = &marker;
+      }
+      // By reference: the caller's variable itself (or the argument, for a value).
+      if (param.by_ref)
+        call.add(V_VT(argument) == (VT_BYREF | VT_VARIANT) ? V_VARIANTREF(argument) : argument);
+      else
+        call.add_value(core_of(*argument));
+      continue;
+    }
+    const VARTYPE type = platform_type(param.type);
+    if (type == VT_EMPTY) return platform();
+    if (omitted) {
+      if (!(param.optional && param.type == binding::Type::Text)) return platform();
+      call.add_value(Variant(Text()));
+      continue;
+    }
+    // A script's variable for a typed by-reference parameter is read as a literal.
+    const VARIANT* source = V_VT(argument) == (VT_BYREF | VT_VARIANT) && param.by_ref ? V_VARIANTREF(argument) : argument;
+    if (V_VT(source) & VT_BYREF) return platform();
+    if (V_VT(source) != type) {
+      VARIANT& changed = converted[used++];
+      VariantInit(&changed);
+      if (FAILED(VariantChangeType(&changed, const_cast<VARIANT*>(source), 0, type))) return platform();
+      source = &changed;
+    }
+    switch (type) {
+      case VT_BSTR: call.add(V_BSTR(source)); break;
+      case VT_BOOL: call.add(V_BOOL(source)); break;
+      case VT_I2: call.add(V_I2(source)); break;
+      case VT_I4: call.add(V_I4(source)); break;
+      case VT_R4: call.add_value(Variant::float32_bits(&V_R4(source))); break;
+      case VT_R8: call.add(V_R8(source)); break;
+    }
+  }
+  } catch (...) {
+    return platform();  // nothing has run yet
+  }
+  SlotArgs& call = *slot_args;
+  const Text& source = programmatic_id_of(class_index);
+  if (result) VariantInit(result);
+  const HRESULT status = guarded(native_guid(entry.interface_id), source, [&] {
+    const binding::Args member_args = call.args();
+    const Variant value = member->entry(core, member_args);
+    call.write_back();
+    if (result) store_declared(value, member->result, result);
+  });
+  if (SUCCEEDED(status)) return status;
+  // A member's failure reaches a late-bound caller as the platform's dispatcher
+  // reports it: an exception with the error information the member set.
+  if (exception) {
+    *exception = EXCEPINFO{};
+    exception->scode = status;
+    IErrorInfo* info = nullptr;
+    if (GetErrorInfo(0, &info) == S_OK && info) {
+      info->GetSource(&exception->bstrSource);
+      info->GetDescription(&exception->bstrDescription);
+      info->GetHelpFile(&exception->bstrHelpFile);
+      info->GetHelpContext(&exception->dwHelpContext);
+      SetErrorInfo(0, info);  // left for the caller too, as it was
+      info->Release();
+    }
+  }
+  return DISP_E_EXCEPTION;
 }
 
 void SlotArgs::add(VARIANT* v) {
@@ -186,8 +396,8 @@ void SlotArgs::add(VARIANT* v) {
     push(Variant::missing());
     return;
   }
-  if (used_cells_ == cells_.size()) raise(ErrorNumber::OutOfMemory);
-  Cell& cell = cells_[used_cells_++];
+  Cell& cell = *new (cells() + used_cells_) Cell;
+  ++used_cells_;
   cell.value = core_of(*v);
   cell.original = cell.value;
   cell.caller = v;
@@ -196,7 +406,7 @@ void SlotArgs::add(VARIANT* v) {
 
 void SlotArgs::write_back() {
   for (size_t i = 0; i < used_cells_; ++i) {
-    Cell& cell = cells_[i];
+    Cell& cell = cells()[i];
     if (cell.value == cell.original) continue;
     VariantValue value;
     store(cell.value, &value);
@@ -245,6 +455,14 @@ class EnumServer final : public ServerBase<IEnumVARIANT> {
     if (!out) return E_POINTER;
     ULONG done = 0;
     const HRESULT status = guarded(IID_IEnumVARIANT, u"", [&] {
+      if (count == 1) {  // For Each asks one at a time: no array for it
+        Variant element;
+        if (!cursor().next(element)) return;
+        VariantInit(&out[0]);
+        store(element, &out[0]);
+        done = 1;
+        return;
+      }
       VariantArray elements;
       cursor().Next(count, elements);
       for (; done < elements.size(); ++done) {

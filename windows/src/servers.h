@@ -14,7 +14,7 @@ namespace tqmapper::server {
 // A library class's server (generated from the member tables), an enumerator's
 // IEnumVARIANT, and a table-driven IDispatch for the other core objects (the
 // keyed collection that Results hands out).
-IUnknown* make_library_server(size_t class_index, ObjectRef core);
+IDispatch* make_library_server(size_t class_index, ObjectRef core);
 IUnknown* make_enum_server(Ref<Enumerator> core);
 IUnknown* make_table_server(ObjectRef core);
 
@@ -26,30 +26,51 @@ ITypeInfo* dispatch_type_info(size_t class_index);
 // ITypeInfo::Invoke with the friendlier argument rules: a script's variable
 // (VT_BYREF|VT_VARIANT) for a typed by-reference parameter is converted as a
 // literal would be, and an omitted optional text reads as "".
-HRESULT invoke_typed(ITypeInfo* info, void* self, DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result,
+// The class's interface is looked up in the signatures read once from its type
+// description; calls that need neither rule go to the platform as they are.
+HRESULT invoke_typed(size_t class_index, void* self, DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result,
                      EXCEPINFO* exception, UINT* argument_error);
+
+// A late-bound call of a library class's member, made here from its member
+// table, each argument converted by the platform's own VariantChangeType to
+// its parameter's type: what ITypeInfo::Invoke does, at a fraction of its cost.
+// Whatever this path does not take on (a wrong count, named arguments, an
+// argument that does not convert) goes to invoke_typed before anything runs,
+// so that the platform answers it with its own status.
+HRESULT invoke_member(size_t class_index, Object& core, void* self, DISPID id, WORD flags, DISPPARAMS* params,
+                      VARIANT* result, EXCEPINFO* exception, UINT* argument_error);
 
 // The arguments of one slot call, in the core's form for the member's entry.
 // A by-reference Variant parameter is bound to a cell that is written back to
 // the caller's VARIANT when the member changed it.
 class SlotArgs {
  public:
-  explicit SlotArgs(const binding::Member& member) : member_(member) {}
+  explicit SlotArgs(const binding::Member& member) : member_(member) {
+    if (member.params.size() > kMostParameters) throw Failure(E_UNEXPECTED, u"Too many parameters");
+  }
+  SlotArgs(const SlotArgs&) = delete;
+  SlotArgs& operator=(const SlotArgs&) = delete;
+  ~SlotArgs() {
+    for (size_t i = 0; i < size_; ++i) values()[i].~Variant();
+    for (size_t i = 0; i < used_cells_; ++i) cells()[i].~Cell();
+  }
   void add(BSTR v) { push(Variant(text_of(v))); }
   void add(BSTR* v) { push(Variant(text_of(*checked(v)))); }
   void add(short v) { push(small(v)); }
   void add(short* v) { push(small(*checked(v))); }
   void add(LONG v) { push(Variant(int32_t{v})); }
   void add(LONG* v) { push(Variant(int32_t{*checked(v)})); }
-  void add(float v) { push(Variant(v)); }
-  void add(float* v) { push(Variant(*checked(v))); }
+  void add(float v) { push(Variant::float32_bits(&v)); }
+  void add(float* v) { push(Variant::float32_bits(checked(v))); }
   void add(double v) { push(Variant(v)); }
   void add(double* v) { push(Variant(*checked(v))); }
   void add(VARIANT v) { push(core_of(v)); }
   void add(VARIANT* v);
+  // An argument already in the core's form.
+  void add_value(Variant v) { push(std::move(v)); }
   void add(IDispatch* v) { push(Variant(core_of(static_cast<IUnknown*>(v)))); }
 
-  VariantArray& values() noexcept { return values_; }
+  binding::Args args() noexcept { return binding::Args(values(), size_); }
   void write_back();
 
  private:
@@ -62,16 +83,25 @@ class SlotArgs {
   Variant small(short v) const {
     return declared() == binding::Type::Bool16 ? Variant(Bool16(v)) : Variant(int16_t{v});
   }
-  binding::Type declared() const { return member_.params.at(values_.size()).type; }
-  void push(Variant v) { values_.push_back(std::move(v)); }
+  binding::Type declared() const { return member_.params.at(size_).type; }
+  void push(Variant v) {
+    new (values() + size_) Variant(std::move(v));
+    ++size_;
+  }
 
-  const binding::Member& member_;
-  VariantArray values_;
   struct Cell {
     Variant value, original;
     VARIANT* caller = nullptr;
   };
-  std::array<Cell, 4> cells_;
+  // Here, not on the heap, and only those used are made: no member has more parameters.
+  static constexpr size_t kMostParameters = 8;
+  Variant* values() noexcept { return reinterpret_cast<Variant*>(value_storage_); }
+  Cell* cells() noexcept { return reinterpret_cast<Cell*>(cell_storage_); }
+
+  const binding::Member& member_;
+  alignas(Variant) unsigned char value_storage_[kMostParameters * sizeof(Variant)];
+  size_t size_ = 0;
+  alignas(Cell) unsigned char cell_storage_[kMostParameters * sizeof(Cell)];
   size_t used_cells_ = 0;
 };
 
@@ -109,6 +139,7 @@ inline constexpr NoResult* no_result = nullptr;
 template <class Primary>
 class ServerBase : public Primary, public ICoreObject {
  public:
+
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (!out) return E_POINTER;
     if (iid == IID_IUnknown || answers(iid))
@@ -153,7 +184,7 @@ class ServerBase : public Primary, public ICoreObject {
 template <class I>
 class DualServer : public ServerBase<I>, public ISupportErrorInfo {
  public:
-  static IUnknown* unknown_of(DualServer* server) noexcept { return static_cast<I*>(server); }
+  static IDispatch* unknown_of(DualServer* server) noexcept { return static_cast<I*>(server); }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override { return ServerBase<I>::QueryInterface(iid, out); }
   ULONG STDMETHODCALLTYPE AddRef() override { return ServerBase<I>::AddRef(); }
@@ -179,9 +210,8 @@ class DualServer : public ServerBase<I>, public ISupportErrorInfo {
   }
   HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                                    EXCEPINFO* exception, UINT* argument_error) override {
-    ITypeInfo* info = interface_type_info(class_index_);
-    if (!info) return TYPE_E_CANTLOADLIBRARY;
-    return invoke_typed(info, static_cast<I*>(this), id, flags, params, result, exception, argument_error);
+    return invoke_member(class_index_, this->core(), static_cast<I*>(this), id, flags, params, result, exception,
+                         argument_error);
   }
   HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID iid) override {
     return iid == entry().iid ? S_OK : S_FALSE;
@@ -206,7 +236,7 @@ class DualServer : public ServerBase<I>, public ISupportErrorInfo {
       const binding::Member& member = info.entry->members().members[index];
       SlotArgs call(member);
       (call.add(args), ...);
-      const binding::Args member_args(call.values());
+      const binding::Args member_args = call.args();
       const Variant value = member.entry(this->core(), member_args);
       call.write_back();
       if constexpr (!std::is_same_v<R, NoResult>) store_result(value, result);
@@ -228,6 +258,8 @@ class DualServer : public ServerBase<I>, public ISupportErrorInfo {
 const IID& native_guid(const binding::Guid& guid);
 // "TQMapperUtils380.<class name>".
 Text programmatic_id(const binding::ClassEntry& entry);
+// The same, made once per class.
+const Text& programmatic_id_of(size_t class_index);
 
 // The class's identity for QueryInterface and error information, made once per class.
 template <class I>

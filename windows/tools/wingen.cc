@@ -53,7 +53,7 @@ void print_servers() {
     }
     std::printf("};\n\n");
   }
-  std::printf("IUnknown* make_library_server(size_t class_index, tqmapper::ObjectRef core) {\n  switch (class_index) {\n");
+  std::printf("IDispatch* make_library_server(size_t class_index, tqmapper::ObjectRef core) {\n  switch (class_index) {\n");
   for (const ClassEntry& entry : all)
     std::printf("    case %zu: return DualServer<_%s>::unknown_of(new %sServer(std::move(core)));\n",
                 static_cast<size_t>(&entry - all.data()), entry.name, entry.name);

@@ -1,0 +1,91 @@
+// The module's operator new and delete. Under Wine a heap allocation and its
+// release cost about 100 ns, a late-bound call makes several (the texts it
+// copies, the interface object of a result it returns) and frees most of them
+// before it returns: small blocks freed are kept in lock-free lists by size and
+// handed out again, for about a quarter of that. Each block carries a header
+// of 16 bytes with its size class, so that delete without a size finds its list;
+// the kept blocks go back to the heap when the module is unloaded.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+
+#include "small_blocks.h"
+
+namespace tqmapper::server {
+namespace {
+
+constexpr size_t kStep = 16, kKeptClasses = 16;  // blocks of up to 256 bytes are kept
+constexpr size_t kHeader = 16;                    // keeps the 16-byte alignment of the heap's blocks
+constexpr size_t kLarge = ~size_t{0};
+
+// The header's first bytes link a kept block into its list (the list writes
+// only the entry's Next pointer), bytes 8..15 hold its class.
+static_assert(offsetof(SLIST_ENTRY, Next) == 0 && sizeof(void*) <= 8 && 8 + sizeof(size_t) <= kHeader);
+
+alignas(16) SLIST_HEADER kept[kKeptClasses];  // all zero: empty lists
+
+size_t& class_of(void* header) { return *reinterpret_cast<size_t*>(static_cast<char*>(header) + 8); }
+
+void* allocate(size_t size) {
+  const size_t kind = size == 0 ? 0 : (size - 1) / kStep;
+  void* header = nullptr;
+  if (kind < kKeptClasses) {
+    header = InterlockedPopEntrySList(&kept[kind]);
+    if (!header) header = std::malloc(kHeader + (kind + 1) * kStep);
+  } else if (size <= SIZE_MAX - kHeader) {
+    header = std::malloc(kHeader + size);
+  }
+  if (!header) return nullptr;
+  class_of(header) = kind < kKeptClasses ? kind : kLarge;
+  return static_cast<char*>(header) + kHeader;
+}
+
+void release(void* block) noexcept {
+  if (!block) return;
+  void* header = static_cast<char*>(block) - kHeader;
+  const size_t kind = class_of(header);
+  if (kind == kLarge) return std::free(header);
+  InterlockedPushEntrySList(&kept[kind], static_cast<SLIST_ENTRY*>(header));
+}
+
+void* allocate_or_throw(size_t size) {
+  for (;;) {
+    if (void* block = allocate(size)) return block;
+    std::new_handler handler = std::get_new_handler();
+    if (!handler) throw std::bad_alloc();
+    handler();
+  }
+}
+
+}  // namespace
+
+void release_small_blocks() noexcept {
+  for (SLIST_HEADER& list : kept)
+    for (SLIST_ENTRY* entry = InterlockedFlushSList(&list); entry;) {
+      SLIST_ENTRY* next = entry->Next;
+      std::free(entry);
+      entry = next;
+    }
+}
+
+}  // namespace tqmapper::server
+
+using tqmapper::server::allocate;
+using tqmapper::server::allocate_or_throw;
+using tqmapper::server::release;
+
+void* operator new(size_t size) { return allocate_or_throw(size); }
+void* operator new[](size_t size) { return allocate_or_throw(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
+void operator delete(void* block) noexcept { release(block); }
+void operator delete[](void* block) noexcept { release(block); }
+void operator delete(void* block, size_t) noexcept { release(block); }
+void operator delete[](void* block, size_t) noexcept { release(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { release(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { release(block); }
