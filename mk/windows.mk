@@ -44,7 +44,7 @@ WINDOWS_CONFIGURE = $(CMAKE) -G Ninja -DCMAKE_MAKE_PROGRAM=$(NINJA) -DCMAKE_BUIL
   -DTQMAPPER_WINE_LIBRARIES32=$(WINE_LIBRARIES32) -DTQMAPPER_WINE_LIBRARIES64=$(WINE_LIBRARIES64) \
   $(if $(filter true,$(CI)),-DTQMAPPER_WARNINGS_AS_ERRORS=ON)
 
-.PHONY: windows windows-deps test-windows clean-windows
+.PHONY: windows windows-deps test-windows bench-windows clean-windows
 
 windows-deps:
 	@tools/ensure-packages $(WINDOWS_NEEDS)
@@ -69,6 +69,17 @@ windows: windows-deps
 test-windows: windows
 	W32=$(WINE32) W64=$(WINE64) WINESERVER=$(WINESERVER) \
 	  OBJDUMP=/usr/bin/x86_64-w64-mingw32-objdump windows/tests/run-tests.sh $(WINDOWS_BUILD)
+
+# make bench also runs the server against the platform's Scripting.Dictionary
+# under Wine, where Wine is there.
+bench: bench-windows
+bench-windows:
+	@if [ -x $(WINE64) ] && [ -x $(WINE32) ]; then \
+	  $(MAKE) --no-print-directory windows && \
+	  W32=$(WINE32) W64=$(WINE64) WINESERVER=$(WINESERVER) windows/bench/run-bench.sh $(WINDOWS_BUILD); \
+	else \
+	  echo "bench: the Windows server's benchmark against Scripting.Dictionary is skipped: Wine is missing ($(WINE64), $(WINE32))"; \
+	fi
 
 clean-windows:
 	rm -rf $(WINDOWS_BUILD) dist/win32 dist/win64

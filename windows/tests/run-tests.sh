@@ -13,6 +13,9 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 W32=${W32:-/usr/lib/wine/wine} W64=${W64:-/usr/lib/wine/wine64} WINESERVER=${WINESERVER:-/usr/lib/wine/wineserver}
 OBJDUMP=${OBJDUMP:-/usr/bin/x86_64-w64-mingw32-objdump}
 export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
+# The platform's conversions follow the process locale: en-US, as the library's,
+# so that the differential test compares like with like.
+export LC_ALL=C.UTF-8
 export WINEPREFIX=$(mktemp -d /tmp/tqmapper-wine.XXXXXX)
 OUT=$WINEPREFIX.out; mkdir -p "$OUT"
 FAILED=0
@@ -68,7 +71,7 @@ echo "--- new Wine prefix $WINEPREFIX"
 $W32 wineboot -i >/dev/null 2>&1 || fail "wineboot"
 C=$WINEPREFIX/drive_c
 mkdir -p "$C/tq32" "$C/tq64" "$C/tqtest"
-for b in 32 64; do cp "$BUILD/win$b/"{TQMapperUtils.dll,early.exe,tlbcheck.exe,parity.exe} "$C/tq$b/"; done
+for b in 32 64; do cp "$BUILD/win$b/"{TQMapperUtils.dll,early.exe,tlbcheck.exe,parity.exe,keyed_bench.exe} "$C/tq$b/"; done
 cp "$HERE/suite.vbs" "$HERE/../../parity/cases.txt" "$C/tqtest/"
 
 echo "--- regsvr32, 32-bit and 64-bit"
@@ -122,6 +125,13 @@ for b in 32 64; do
     fail "the $b-bit DLL and the Linux dispatcher differ (< Linux, > Windows):"
     head -40 "$OUT/paritydiff$b"
   fi
+done
+
+echo "--- the benchmark against Scripting.Dictionary, once at its smallest size, so that it cannot rot"
+for b in 32 64; do
+  if [ $b = 32 ]; then W=$W32; else W=$W64; fi
+  $W "C:\\tq$b\\keyed_bench.exe" --quick 2>&1 | tr -d '\r' > "$OUT/bench$b.txt"
+  grep -q '^KEYED-BENCH-END' "$OUT/bench$b.txt" || { fail "keyed_bench.exe $b-bit ended early:"; tail -3 "$OUT/bench$b.txt"; }
 done
 
 echo "--- unregister 32-bit; the 64-bit registration must stay usable"
