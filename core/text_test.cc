@@ -74,9 +74,10 @@ TEST(PackedTexts, SetsAndReadsEachTextOnItsOwn) {
   EXPECT_EQ(texts.get(0), u"");
 }
 
-// The owner's room holds the texts while they fit and all were empty; a later
-// change of sizes moves them to a block of their own, also from views of
-// themselves (the sanitizer build checks every read and the one free).
+// The owner's room holds the texts while they fit, once they were set while all
+// were empty; a change of sizes past the room moves them to a block of their
+// own, also from views of themselves (the sanitizer build checks every read
+// and the one free).
 TEST(PackedTexts, TakesTheOwnersRoomWhileItServes) {
   const uint32_t room_bytes = PackedTexts::block_bytes(3, 6);
   alignas(uint32_t) unsigned char room[64];
@@ -87,6 +88,12 @@ TEST(PackedTexts, TakesTheOwnersRoomWhileItServes) {
   texts.set(1, u"xy", room);  // same size: stays in the room
   EXPECT_EQ(texts.get(1), u"xy");
   EXPECT_GE(reinterpret_cast<const unsigned char*>(texts.get(1).data()), room);
+  texts.set(0, {texts.get(2), u"", texts.get(0)}, room);  // shorter, from its own texts: still in the room
+  EXPECT_EQ(texts.get(0), u"ef");
+  EXPECT_EQ(texts.get(1), u"");
+  EXPECT_EQ(texts.get(2), u"ab");
+  EXPECT_EQ(reinterpret_cast<const unsigned char*>(texts.get(2).data()) - room, 3 * 4 + 2 * 2);
+  texts.set(0, {texts.get(2), u"xy", texts.get(0)}, room);  // back to ab, xy, ef, swapped in the room
   texts.set(0, {texts.get(2), texts.get(0), u"longer than the room"}, room);
   EXPECT_EQ(texts.get(0), u"ef");
   EXPECT_EQ(texts.get(1), u"ab");

@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace tqmapper::detail {
@@ -16,6 +17,15 @@ uint32_t PackedTexts::block_bytes(uint32_t count, uint64_t units) noexcept {
 }
 
 void PackedTexts::set(uint32_t index, TextView value, void* room) { set(index, {value}, room); }
+
+void PackedTexts::write_block(uint32_t* block, const TextView* texts) const noexcept {
+  char16_t* units = reinterpret_cast<char16_t*>(block + count_);
+  for (uint32_t i = 0; i < count_; ++i) {
+    block[i] = static_cast<uint32_t>(texts[i].size());
+    if (!texts[i].empty()) std::memcpy(units, texts[i].data(), texts[i].size() * sizeof(char16_t));
+    units += texts[i].size();
+  }
+}
 
 void PackedTexts::set(uint32_t first, std::initializer_list<TextView> values, void* room) {
   assert(first + values.size() <= count_);
@@ -42,15 +52,20 @@ void PackedTexts::set(uint32_t first, std::initializer_list<TextView> values, vo
   if (total > 0) {
     const uint32_t bytes = block_bytes(count_, total);
     if (bytes == 0) throw std::bad_alloc();
-    // The room serves only while no text is set: then no view points into it.
+    if (room && in_room_ && bytes <= room_bytes_) {
+      // Still fits the room it is in: rebuilt there, through a copy, as the
+      // values may be views of its own texts (an update that keeps the unit).
+      alignas(uint32_t) unsigned char copy[512];
+      std::unique_ptr<unsigned char[]> large;
+      unsigned char* staging = bytes <= sizeof copy ? copy : (large.reset(new unsigned char[bytes]), large.get());
+      write_block(reinterpret_cast<uint32_t*>(staging), texts);
+      std::memcpy(room, staging, bytes);
+      return;
+    }
+    // Else the room serves only while no text is set: then no view points into it.
     in_room = room && !block_ && bytes <= room_bytes_;
     block = static_cast<uint32_t*>(in_room ? room : ::operator new(bytes));
-    char16_t* units = reinterpret_cast<char16_t*>(block + count_);
-    for (uint32_t i = 0; i < count_; ++i) {
-      block[i] = static_cast<uint32_t>(texts[i].size());
-      if (!texts[i].empty()) std::memcpy(units, texts[i].data(), texts[i].size() * sizeof(char16_t));
-      units += texts[i].size();
-    }
+    write_block(block, texts);
   }
   if (!in_room_) ::operator delete(block_);
   block_ = block;

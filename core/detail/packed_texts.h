@@ -14,7 +14,7 @@ namespace tqmapper::detail {
 // for objects that hold several short texts: one allocation in place of one
 // per text, and 8 bytes in place of 32 per text. The owner may offer room of
 // its own (storage behind the object, in the same allocation), which the texts
-// take when they are set while all are empty and fit.
+// take when they are set while all are empty and fit, and keep while they fit.
 class PackedTexts {
  public:
   static constexpr uint32_t kMostTexts = 8;
@@ -47,6 +47,9 @@ class PackedTexts {
   void set(uint32_t first, std::initializer_list<TextView> values, void* room = nullptr);
 
  private:
+  // Writes the sizes of `texts` (count_ of them), then their code units, to `block`.
+  void write_block(uint32_t* block, const TextView* texts) const noexcept;
+
   uint32_t* block_ = nullptr;  // count_ sizes, then the code units back to back
   uint16_t count_;
   bool in_room_ = false;  // block_ is the owner's room, not a heap block of its own
