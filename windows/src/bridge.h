@@ -20,10 +20,6 @@ struct ICoreObject : public IUnknown {
 };
 extern const IID IID_ICoreObject;
 
-// Live interface objects of this module and server locks, for DllCanUnloadNow.
-void object_created() noexcept;
-void object_destroyed() noexcept;
-
 Text text_of(BSTR text);
 // A new BSTR; throws std::bad_alloc when the platform has no memory.
 BSTR bstr_of(TextView text);

@@ -15,13 +15,10 @@ void unload_type_information();
 
 namespace {
 
-LONG live_interface_objects = 0;
 LONG server_locks = 0;
 
 }  // namespace
 
-void object_created() noexcept { InterlockedIncrement(&live_interface_objects); }
-void object_destroyed() noexcept { InterlockedDecrement(&live_interface_objects); }
 
 #include "library_servers.inc"
 
@@ -151,8 +148,10 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, LPVOID* out) {
 }
 
 STDAPI DllCanUnloadNow() {
-  // Core objects count too: one outliving every interface object would be a leak.
-  if (live_interface_objects != 0 || server_locks != 0 || Object::live_objects() != 0) return S_FALSE;
+  // Every interface object holds a core object, so the core's count of live
+  // objects covers them; a core object outliving every interface object would
+  // be a leak and keeps the module too.
+  if (server_locks != 0 || Object::live_objects() != 0) return S_FALSE;
   unload_type_information();
   return S_OK;
 }

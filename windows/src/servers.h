@@ -132,8 +132,9 @@ void store_result(const Variant& value, I** out) {
 struct NoResult {};
 inline constexpr NoResult* no_result = nullptr;
 
-// What every interface object shares: the reference count, the core object it
-// stands for (whose peer it is while it lives) and the module's object count.
+// What every interface object shares: the reference count and the core object
+// it stands for (whose peer it is while it lives, and which keeps the module
+// loaded: DllCanUnloadNow counts core objects).
 // Primary is the interface that is its identity; `answers` names the other
 // interface identifiers it gives Primary for (IDispatch, the class's own).
 template <class Primary>
@@ -162,11 +163,9 @@ class ServerBase : public Primary, public ICoreObject {
  protected:
   explicit ServerBase(ObjectRef core) : core_(std::move(core)) {
     core_->set_peer(static_cast<Primary*>(this));
-    object_created();
   }
   virtual ~ServerBase() {
     if (core_->peer() == static_cast<Primary*>(this)) core_->set_peer(nullptr);
-    object_destroyed();
   }
   virtual bool answers(REFIID iid) const = 0;
   virtual void* other_interface(REFIID) { return nullptr; }
