@@ -56,17 +56,21 @@ DISPID id_of(IDispatch* object, const wchar_t* name) {
   return id;
 }
 
-// One late-bound call as a script makes it; `args` in natural order.
-void invoke(IDispatch* object, DISPID id, WORD flags, std::vector<VARIANT>& args, VARIANT* result) {
-  std::reverse(args.begin(), args.end());
+// One late-bound call as a script makes it, with up to two arguments in
+// natural order; nothing on the heap, so that the client adds no cost of its own.
+void invoke(IDispatch* object, DISPID id, WORD flags, VARIANT* result, const VARIANT* first = nullptr,
+            const VARIANT* second = nullptr) {
+  VARIANT args[2];
+  UINT count = 0;
+  if (second) args[count++] = *second;  // rgvarg holds the arguments last first
+  if (first) args[count++] = *first;
   DISPID put = DISPID_PROPERTYPUT;
-  DISPPARAMS params = {args.data(), nullptr, static_cast<UINT>(args.size()), 0};
+  DISPPARAMS params = {args, nullptr, count, 0};
   if (flags == DISPATCH_PROPERTYPUT) {
     params.rgdispidNamedArgs = &put;
     params.cNamedArgs = 1;
   }
   check("Invoke", object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result, nullptr, nullptr));
-  std::reverse(args.begin(), args.end());
 }
 
 VARIANT text(BSTR b) {
@@ -154,8 +158,7 @@ class Ours final : public Side {
     add_ = id_of(stream_, L"Add");
     VARIANT results;
     VariantInit(&results);
-    std::vector<VARIANT> none;
-    invoke(stream_, id_of(stream_, L"Results"), DISPATCH_METHOD | DISPATCH_PROPERTYGET, none, &results);
+    invoke(stream_, id_of(stream_, L"Results"), DISPATCH_METHOD | DISPATCH_PROPERTYGET, &results);
     results_ = V_DISPATCH(&results);
     item_ = id_of(results_, L"Item");
   }
@@ -163,10 +166,10 @@ class Ours final : public Side {
   void upsert(const Keys& k) override { add_all(k, k.other_values); }
   void lookup(const Keys& k) override {
     for (size_t i : k.order) {
-      std::vector<VARIANT> args{text(k.names[i])};
+      const VARIANT key = text(k.names[i]);
       VARIANT found;
       VariantInit(&found);
-      invoke(results_, item_, DISPATCH_METHOD | DISPATCH_PROPERTYGET, args, &found);
+      invoke(results_, item_, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &found, &key);
       VariantClear(&found);
     }
   }
@@ -175,10 +178,10 @@ class Ours final : public Side {
  private:
   void add_all(const Keys& k, const std::vector<BSTR>& values) {
     for (size_t i = 0; i < k.names.size(); ++i) {
-      std::vector<VARIANT> args{text(k.names[i]), text(values[i])};
+      const VARIANT name = text(k.names[i]), value = text(values[i]);
       VARIANT result;
       VariantInit(&result);
-      invoke(stream_, add_, DISPATCH_METHOD | DISPATCH_PROPERTYGET, args, &result);
+      invoke(stream_, add_, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &result, &name, &value);
       VariantClear(&result);
     }
   }
@@ -199,22 +202,22 @@ class PlatformDictionary final : public Side {
   }
   void fill(const Keys& k) override {
     for (size_t i = 0; i < k.names.size(); ++i) {
-      std::vector<VARIANT> args{text(k.names[i]), text(k.values[i])};
-      invoke(dictionary_, add_, DISPATCH_METHOD, args, nullptr);
+      const VARIANT key = text(k.names[i]), item = text(k.values[i]);
+      invoke(dictionary_, add_, DISPATCH_METHOD, nullptr, &key, &item);
     }
   }
   void upsert(const Keys& k) override {
     for (size_t i = 0; i < k.names.size(); ++i) {
-      std::vector<VARIANT> args{text(k.names[i]), text(k.other_values[i])};
-      invoke(dictionary_, item_, DISPATCH_PROPERTYPUT, args, nullptr);
+      const VARIANT key = text(k.names[i]), item = text(k.other_values[i]);
+      invoke(dictionary_, item_, DISPATCH_PROPERTYPUT, nullptr, &key, &item);
     }
   }
   void lookup(const Keys& k) override {
     for (size_t i : k.order) {
-      std::vector<VARIANT> args{text(k.names[i])};
+      const VARIANT key = text(k.names[i]);
       VARIANT found;
       VariantInit(&found);
-      invoke(dictionary_, item_, DISPATCH_METHOD | DISPATCH_PROPERTYGET, args, &found);
+      invoke(dictionary_, item_, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &found, &key);
       VariantClear(&found);
     }
   }
