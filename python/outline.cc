@@ -1,6 +1,7 @@
 #include "outline.h"
 
-#include <cstdio>
+#include <charconv>
+#include <string>
 
 #include "core/collection.h"
 #include "reader/for_each_element.h"
@@ -16,10 +17,11 @@ namespace {
 
 std::string u8(const Text& t) { return utf8_from_text(t); }
 
+// As %g writes it in the C locale, whatever locale the Python program has set.
 std::string number(double v) {
   char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%g", v);
-  return buffer;
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 6);
+  return std::string(buffer, result.ptr);
 }
 
 void results(std::string& out, const std::string& owner, const ObjectRef& list) {
