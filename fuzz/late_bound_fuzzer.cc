@@ -747,7 +747,14 @@ void check_success(Run& run, const ObjectRef& target, const Member& m, const Var
                    const std::vector<Variant>& before, bool faulty) {
   const std::string_view cls = target->class_name();
   const std::string_view name = m.name;
-  auto text_arg = [&](size_t i) { return i < args.size() ? to_text(omitted_as_empty(args[i])) : Text(); };
+  // A Text parameter's value as the dispatcher converts it: a truth value
+  // becomes its number, as the platform's dispatcher converts it.
+  auto text_arg = [&](size_t i) {
+    if (i >= args.size()) return Text();
+    const Variant& arg = omitted_as_empty(args[i]);
+    if (const Bool16* truth = arg.if_a<Bool16>()) return to_text(Variant(truth->bits));
+    return to_text(arg);
+  };
   // The adds that never fail give none only when creations failed.
   const bool never_none = name == "Add" && (cls == "MapperComponents" || cls == "MapperStreams" || cls == "MapperBlocks" ||
                                             cls == "MapperConnectivity" || cls == "MapperStreamGraphic" ||
