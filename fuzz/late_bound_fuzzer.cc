@@ -476,8 +476,7 @@ void check_dictionary(const Run& run, Dictionary& d) {
   FUZZ_CHECK(keys.size() == static_cast<size_t>(n) && items.size() == keys.size(), "Count, Keys and Items differ");
   Ref<Enumerator> e = d.NewEnum();
   FUZZ_CHECK(same_sequence(drain(*e, static_cast<uint32_t>(n) + 1), keys), "enumeration differs from Keys");
-  const int32_t mode = d.CompareMode();
-  FUZZ_CHECK(mode >= 0 && mode <= 2, "");
+  const int32_t mode = d.CompareMode();  // any value: every mode but binary ignores letter case
   std::vector<KeyForm> forms;
   for (size_t i = 0; i < keys.size(); ++i) {
     FUZZ_CHECK(d.Exists(keys[i]) == kTrue16, "a listed key does not exist");
