@@ -217,7 +217,8 @@ std::string XmlDocument::step_of(pugi::xml_node node) const {
     number = list.number.at(node.internal_object());
     numbered = list.count > 1;
   }
-  std::string step = std::strlen(name) > kNameInPath ? quote_for_message(name, kNameInPath) : std::string(name);
+  // Quoted even when short: pugixml checks no name for UTF-8.
+  std::string step = quote_for_message(name, kNameInPath);
   if (numbered) step.append("[").append(std::to_string(number)).append("]");
   return step;
 }

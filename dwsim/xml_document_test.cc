@@ -159,6 +159,15 @@ TEST(Place, ADeepPathIsShortened) {
       << message;
 }
 
+// pugixml does not check names for UTF-8: a place quotes each name, so that a
+// message stays UTF-8 (the reader hands it on as Text, which would mend it
+// unseen into another message).
+TEST(Place, NamesInItAreQuoted) {
+  const XmlDocument document(document_of("<D\xAB\xACta><Z>a</Z></D\xAB\xACta>"), "f.dwxml");
+  EXPECT_EQ(document.place(document.root().first_child().child("Z")),
+            "/DWSIM_Simulation_Data/D\\xAB\\xACta/Z (line 1)");
+}
+
 // XML allows no NUL, and pugixml would end the name there ("FE&#0;ED" read
 // as "FE"): the file is refused with the element and line.
 TEST(NulReference, IsRefusedWithItsPlace) {
