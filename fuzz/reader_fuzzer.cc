@@ -174,6 +174,30 @@ bool tracing() {
   return on;
 }
 
+// Every compound, stream and block of the file reaches the walk, in the file's
+// order, under the name the reader's library gave it: none is lost to a key
+// that the library's case-blind containers take for another's.
+void check_items(const report::WalkedRun& run, const std::string& path) {
+  dwsim::Simulation simulation;
+  try {
+    simulation = dwsim::read_simulation(path);
+  } catch (const std::exception& error) {
+    finding("the reader's library refused a file the reader read", error.what());
+  }
+  const auto same = [](const char* what, const auto& walked, const auto& read, auto walked_name, auto read_name) {
+    if (walked.size() != read.size())
+      finding(std::string("the walk has ") + std::to_string(walked.size()) + " " + what + " of the file's " +
+              std::to_string(read.size()));
+    for (size_t i = 0; i < walked.size(); ++i)
+      if (walked_name(walked[i]) != read_name(read[i]))
+        finding(std::string("the walk's ") + what + " differ from the file's", walked_name(walked[i]) + " | " + read_name(read[i]));
+  };
+  const auto id = [](const auto& item) { return item.id; };
+  same("components", run.components, simulation.compounds, id, [](const dwsim::Compound& c) { return c.name; });
+  same("streams", run.streams, simulation.streams, id, [](const dwsim::Stream& s) { return s.tag; });
+  same("blocks", run.blocks, simulation.unit_operations, id, [](const dwsim::UnitOperation& u) { return u.tag; });
+}
+
 void run_one(const ReaderInput& input) {
   const std::string path = write_input(input);
   const Ref<dwsim::DwsimReader> reader = make<dwsim::DwsimReader>();
@@ -193,6 +217,7 @@ void run_one(const ReaderInput& input) {
     std::fprintf(stderr, "read: %zu components, %zu streams, %zu blocks, %zu sheets\n", run.components.size(),
                  run.streams.size(), run.blocks.size(), run.sheets.size());
   if (run.graphics_opened != 1) finding("the graphics of a file the reader opened were refused");
+  check_items(run, path);
   check_outputs(run, input);
 }
 
