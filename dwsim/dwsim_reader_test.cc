@@ -110,6 +110,21 @@ TEST(DwsimReaderOpen, RefusesABadFileWithItsMessage) {
   EXPECT_FALSE(reader->Connectivity(u"X", u"", DwsimReader::kFlowsheet));
 }
 
+// Tags apart only beyond ASCII letter case ("É", "é") are one key to the
+// library's containers: made unique, both streams are walked, each with its
+// own results (the second used to be filed onto the first, unseen).
+TEST(DwsimReaderOpen, KeepsStreamsWhoseTagsDifferInCase) {
+  std::string document = dwsim_test::many_objects_document({.pairs = 2});
+  for (const auto& [from, to] : {std::pair{"<Tag>feed 1</Tag>", "<Tag>\u00C9</Tag>"}, {"<Tag>feed 2</Tag>", "<Tag>\u00E9</Tag>"}})
+    document.replace(document.find(from), std::string_view(from).size(), to);
+  auto reader = make<DwsimReader>();
+  const Text path = t(dwsim_test::write_scratch_file("case.dwxml", document));
+  ASSERT_TRUE(reader->OpenResultsFile(path, u"") == kTrue16) << s(reader->LastError());
+  std::vector<std::string> ids;
+  for_each_element<MapperStreams, MapperStream>(reader->StreamIDs(), [&](MapperStream& stream) { ids.push_back(s(stream.ID())); });
+  EXPECT_EQ(ids, (std::vector<std::string>{"\u00C9", "\u00E9 (2)"}));
+}
+
 // Every shared case walked through the interface gives each stream and block
 // of the file, each block's ports and each drawing.
 TEST(DwsimReaderCases, WalkEveryStreamAndBlock) {

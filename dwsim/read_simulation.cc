@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "dwsim/case_fold.h"
 #include "dwsim/connector_layout.h"
 #include "dwsim/document_source.h"
 #include "dwsim/object_values.h"
@@ -85,6 +86,10 @@ class SimulationReader {
       if (compound.name.empty()) doc_.fail(node.child("Name"), "compound name is empty");
       if (!compound_names_.insert(compound.name).second)
         doc_.fail(node.child("Name"), "compound \"" + quote_for_message(compound.name, 80) + "\" is listed twice");
+      // Components are keyed ignoring case: the second would be filed onto the first.
+      if (const auto [first, fresh] = compound_keys_.emplace(fold_case_utf8(compound.name), compound.name); !fresh)
+        doc_.fail(node.child("Name"), "compound \"" + quote_for_message(compound.name, 80) + "\" differs from \"" +
+                                          quote_for_message(first->second, 80) + "\" only in letter case");
       compound.formula = doc_.optional_text_of_child(node, "Formula");
       compound.cas_number = doc_.optional_text_of_child(node, "CAS_Number");
       for (auto field = node.first_child(); field; field = field.next_sibling()) {
@@ -409,6 +414,7 @@ class SimulationReader {
   XmlDocument doc_;
   Simulation result_;
   std::set<std::string> compound_names_;
+  std::unordered_map<std::string, std::string> compound_keys_;  // folded name -> name
   std::unordered_map<std::string, GraphicEntry> graphics_;
   std::unordered_map<std::string, std::string> tag_of_;
   Positions stream_at_, unit_at_, drawing_at_;

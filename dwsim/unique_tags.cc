@@ -3,16 +3,13 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "dwsim/case_fold.h"
 #include "dwsim/work_meter.h"
 
 namespace tqmapper::dwsim {
 namespace {
 
-std::string folded(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
+std::string folded(std::string_view text) { return fold_case_utf8(text); }
 
 }  // namespace
 

@@ -3,9 +3,11 @@
 //
 // DWSIM lets two objects carry the same tag. Readers identify streams and
 // blocks by tag, so each tag must name one object. Rule: tags are compared
-// ignoring ASCII letter case; the first object (in file order) keeps its tag;
-// each later one gets " (2)", " (3)", ... appended, the smallest number that
-// gives a tag used by no other object. An empty tag becomes the object's id.
+// ignoring letter case as the library's containers compare keys (case_fold.h:
+// "É" and "é" are one tag, and so are "K" and the Kelvin sign); the first
+// object (in file order) keeps its tag; each later one gets " (2)", " (3)",
+// ... appended, the smallest number that gives a tag used by no other object.
+// An empty tag becomes the object's id.
 
 #include <string>
 #include <vector>

@@ -21,6 +21,9 @@ TEST(UniqueTags, FollowTheDocumentedRule) {
       {{"A", "B"}, {"A", "B"}},
       {{"A", "A", "A"}, {"A", "A (2)", "A (3)"}},
       {{"Feed", "FEED"}, {"Feed", "FEED (2)"}},              // letter case does not tell tags apart
+      {{"\u00C9", "\u00E9"}, {"\u00C9", "\u00E9 (2)"}},      // ... beyond ASCII, as the library's keys
+      {{"K-1", "\u212A-1"}, {"K-1", "\u212A-1 (2)"}},          // the Kelvin sign folds to k
+      {{"\u00DF", "SS"}, {"\u00DF", "SS"}},                    // simple folding: no letter becomes two
       {{"A", "A", "A (2)"}, {"A", "A (3)", "A (2)"}},        // a tag written in the file is never taken
       {{"", "x", ""}, {"ID0", "x", "ID2"}},                   // no tag: the object's id
       {{"ID1", ""}, {"ID1", "ID1 (2)"}},                      // ... made unique like any other
