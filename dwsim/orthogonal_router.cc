@@ -19,6 +19,12 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // A search over more graph nodes than this is not tried (about 150 MB).
 constexpr size_t kMostNodes = 3'000'000;
 
+// `value` as a whole number within ±limit (NaN as 0): far-off coordinates
+// share the outermost keys and cells rather than overflow the conversion.
+int64_t bounded_whole(double value, double limit) {
+  return std::isnan(value) ? 0 : static_cast<int64_t>(std::clamp(value, -limit, limit));
+}
+
 bool same(double a, double b) { return std::fabs(a - b) <= kEps; }
 bool same(Point a, Point b) { return same(a.x, b.x) && same(a.y, b.y); }
 bool horizontal(Heading heading) { return heading == Heading::right || heading == Heading::left; }
@@ -134,10 +140,10 @@ class Occupancy {
   static constexpr int64_t kLongRun = 16;
 
   static int64_t key(double at, bool is_horizontal) {
-    return static_cast<int64_t>(std::llround(at * 1e4)) * 2 + (is_horizontal ? 1 : 0);
+    return bounded_whole(std::round(at * 1e4), 4e18) * 2 + (is_horizontal ? 1 : 0);
   }
   static int64_t stretch_of(double along) {
-    return static_cast<int64_t>(std::clamp(std::floor(along / kStretch), -1e15, 1e15));
+    return bounded_whole(std::floor(along / kStretch), 1e15);
   }
   void add(double at, bool is_horizontal, Run run) {
     Line& line = lines_[key(at, is_horizontal)];
@@ -203,8 +209,7 @@ class BoxIndex {
     int64_t x0, x1, y0, y1;
   };
   int64_t cell_of(double v) const {
-    // Far-out coordinates share the outermost cells.
-    return static_cast<int64_t>(std::clamp(std::floor(v / cell_), -1e9, 1e9));
+    return bounded_whole(std::floor(v / cell_), 1e9);
   }
   CellSpan cells_of(const Box& box) const {
     return {cell_of(box.left - kEps), cell_of(box.right + kEps), cell_of(box.top - kEps), cell_of(box.bottom + kEps)};

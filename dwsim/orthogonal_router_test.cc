@@ -115,6 +115,20 @@ TEST(OrthogonalRouter, RoutesEvenWhenAnEndIsBuried) {
     EXPECT_TRUE(paths[0][i].x == paths[0][i - 1].x || paths[0][i].y == paths[0][i - 1].y);
 }
 
+// A DWSIM file may give any finite size: a box some 1e75 wide is routed
+// around like any other, its far sides sharing the router's outermost keys
+// (a conversion of such a coordinate to a key overflowed).
+TEST(OrthogonalRouter, RoutesBesideAHugeBox) {
+  const std::vector<Box> boxes{{0, 0, 20, 20}, {80, 90, 3.3e75, 130}, {200, 0, 220, 20}};
+  const std::vector<LineRequest> lines{{{{20, 10}, kRight, 0}, {{200, 10}, kLeft, 2}, 0},
+                                       {{{20, 15}, kRight, 0}, {{80, 110}, kRight, 1}, 1}};
+  const auto paths = route_lines(boxes, lines);
+  ASSERT_EQ(paths.size(), 2u);
+  expect_sound(paths[0], lines[0], boxes, "beside");
+  for (const auto& path : paths)
+    for (const Point& p : path) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+}
+
 TEST(Simplified, DropsRepeatsAndStraightRunsButKeepsTurnsBack) {
   const auto path = simplified({{0, 0}, {0, 0}, {5, 0}, {10, 0}, {10, 5}, {10, 2}});
   ASSERT_EQ(path.size(), 4u);
