@@ -197,7 +197,7 @@ TEST(TextReport, LeavesOutRepeatingPhaseRowsPerPageUnlessAll) {
 WalkedRun hostile_run() {
   WalkedRun run;
   run.name = "run\x1b]0;owned\x07";
-  run.streams = {{"S\x1b[2J", "", {{"note", "a,\"b\"\n\x1b[31mred", "", ""}, {"T", "300", "K", ""}}}};
+  run.streams = {{"S\x1b[2J\x7f", "", {{"note", "a,\"b\"\n\x1b[31mred", "", ""}, {"T", "300", "K", ""}}}};
   run.blocks = {{"B\xc2\x9b" "1", "", "Heater", "", {}, {{"fail\x1b[0m,\"x\"", 2}}}};
   run.sheets = {{"Main", {{0, std::nullopt, {}, std::nullopt}}, {{0, "", std::nullopt}}}};
   return run;
@@ -216,14 +216,15 @@ TEST(HostileText, EscapedOnTheTerminalKeptAndQuotedInCsvJsonAndHtml) {
 
   std::ostringstream csv, json, html;
   write_csv(run, Units(), csv);
-  EXPECT_NE(csv.str().find("Main,stream,S\x1b[2J,,note,,\"a,\"\"b\"\"\n\x1b[31mred\",\r\n"), std::string::npos)
+  EXPECT_NE(csv.str().find("Main,stream,S\x1b[2J\x7f,,note,,\"a,\"\"b\"\"\n\x1b[31mred\",\r\n"), std::string::npos)
       << csv.str();
   EXPECT_NE(csv.str().find("Main,error,B\xc2\x9b" "1,,\"fail\x1b[0m,\"\"x\"\"\",,2,\r\n"), std::string::npos);
   write_json(run, Units(), json);
   EXPECT_NE(json.str().find("\"value\": \"a,\\\"b\\\"\\n\\u001b[31mred\""), std::string::npos) << json.str();
   EXPECT_NE(json.str().find("\"name\": \"run\\u001b]0;owned\\u0007\""), std::string::npos);
   write_html(run, Units(), html);
-  EXPECT_EQ(html.str().find('\x1b'), std::string::npos);
+  // No control character reaches the page, the ids that tie it to its drawing included.
+  for (const char* control : {"\x1b", "\x7f", "\xc2\x9b"}) EXPECT_EQ(html.str().find(control), std::string::npos) << control;
   EXPECT_NE(html.str().find("a,&quot;b&quot;\\x0A\\x1B[31mred"), std::string::npos);
 }
 

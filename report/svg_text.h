@@ -22,18 +22,28 @@ inline std::string svg_number(double value) {
   return text == "-0" ? "0" : text;
 }
 
-// Text for XML: escaped, and without the control characters XML 1.0 forbids.
+// Text for XML: escaped, and with a blank for each control character that
+// XML 1.0 forbids (C0 but tab and line breaks) or discourages (DEL, C1), which
+// HTML forbids too: the page inlines the drawing and its ids.
 inline std::string xml_text(const std::string& text) {
   std::string out;
-  for (unsigned char c : text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       case '"': out += "&quot;"; break;
       default:
-        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') out += ' ';
-        else out += static_cast<char>(c);
+        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F) {
+          out += ' ';
+        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0 &&
+                   static_cast<unsigned char>(text[i + 1]) >= 0x80) {
+          out += ' ';  // C2 80..9F encode U+0080..U+009F
+          ++i;
+        } else {
+          out += static_cast<char>(c);
+        }
     }
   }
   return out;
