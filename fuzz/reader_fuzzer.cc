@@ -45,21 +45,22 @@ constexpr size_t kMaxMessageBytes = 2048;
   std::abort();
 }
 
-// Where this process writes its inputs: a folder of its own, so that the
-// workers of a parallel run do not share files.
-const std::filesystem::path& scratch() {
-  static const std::filesystem::path folder = [] {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/tqmapper-reader-fuzz-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) finding("cannot make a scratch folder", pattern);
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(scratch(), ignored);
-    });
-    return std::filesystem::path(pattern);
-  }();
-  return folder;
+// Where this process writes its input: a name of its own, so that the workers
+// of a parallel run do not share files. The file goes when its run is done;
+// libFuzzer's workers end without running exit handlers.
+std::string input_path(const char* extension) {
+  const char* base = std::getenv("TMPDIR");
+  return std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/tqmapper-reader-fuzz-" +
+         std::to_string(getpid()) + extension;
 }
+
+struct RemovedAfterwards {
+  const std::string& path;
+  ~RemovedAfterwards() {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+  }
+};
 
 void write_plain(const std::string& path, std::string_view bytes) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
@@ -89,8 +90,7 @@ void write_zip(const std::string& path, std::string_view document, bool deflated
 }
 
 std::string write_input(const ReaderInput& input) {
-  const char* name = input.container == Container::plain ? "input.dwxml" : "input.dwxmz";
-  const std::string path = (scratch() / name).string();
+  const std::string path = input_path(input.container == Container::plain ? ".dwxml" : ".dwxmz");
   switch (input.container) {
     case Container::plain:
     case Container::raw_archive: write_plain(path, input.document); break;
@@ -200,6 +200,7 @@ void check_items(const report::WalkedRun& run, const std::string& path) {
 
 void run_one(const ReaderInput& input) {
   const std::string path = write_input(input);
+  const RemovedAfterwards removed{path};
   const Ref<dwsim::DwsimReader> reader = make<dwsim::DwsimReader>();
   report::WalkedRun run;
   try {
