@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/text.h"
+#include "dwsim/name_pair_map.h"
 #include "dwsim/read_simulation.h"
 #include "dwsim/stream_path.h"
 #include "topology/connectivity.h"
@@ -15,25 +16,51 @@ constexpr double kUsualBlockWidth = 40.0;
 
 Text text(const std::string& utf8) { return text_from_utf8(utf8); }
 
-// The shortest text that reads back as the same double; DWSIM's spellings for
-// the values that are not numbers.
-Text number_text(double value) {
-  if (std::isnan(value)) return u"NaN";
-  if (std::isinf(value)) return value > 0 ? u"Infinity" : u"-Infinity";
-  char buffer[32];
-  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return text(std::string(buffer, error == std::errc() ? end : buffer));
+// The shortest text that reads back as the same double, in `into`; DWSIM's
+// spellings for the values that are not numbers.
+void number_text(double value, Text& into) {
+  if (std::isnan(value)) into = u"NaN";
+  else if (std::isinf(value)) into = value > 0 ? u"Infinity" : u"-Infinity";
+  else {
+    char buffer[32];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    into.assign(buffer, error == std::errc() ? end : buffer);  // ASCII, widened unit by unit
+  }
 }
 
-Variant unit_of(const Quantity& quantity) {
-  return quantity.unit.empty() ? Variant::missing() : Variant(text(quantity.unit));
-}
+// The library's texts for a file's names, each converted once however many
+// values carry it, and the values' own texts made in one buffer.
+class FiledNames {
+ public:
+  explicit FiledNames(const Names& names) {
+    texts_.reserve(names.size());
+    variants_.reserve(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+      texts_.push_back(text_from_utf8(names[NameId{static_cast<uint32_t>(i)}]));
+      variants_.push_back(i == 0 ? Variant::missing() : Variant(texts_.back()));
+    }
+  }
 
-Text value_of(const Quantity& quantity) { return quantity.is_text ? text(quantity.text) : number_text(quantity.value); }
+  const Text& text_of(NameId id) const { return texts_[static_cast<uint32_t>(id)]; }
+  // Missing for kNoName: a unit or component that is not there.
+  const Variant& variant_of(NameId id) const { return variants_[static_cast<uint32_t>(id)]; }
+  // "<prefix>.<key>", a phase's value.
+  const Text& joined(NameId prefix, NameId key) {
+    return joined_.get(prefix, key, [&] { return text_of(prefix) + u"." + text_of(key); });
+  }
+  // A setting's text, or the number's shortest text; valid until the next call.
+  const Text& value_of(const Quantity& quantity) {
+    if (quantity.is_text()) return text_of(quantity.text);
+    number_text(quantity.value, value_);
+    return value_;
+  }
 
-Variant component_of(const Quantity& quantity) {
-  return quantity.component.empty() ? Variant::missing() : Variant(text(quantity.component));
-}
+ private:
+  std::vector<Text> texts_;
+  std::vector<Variant> variants_;
+  NamePairMap<Text> joined_;
+  Text value_;
+};
 
 bool is_stream_drawing(const Drawing& drawing) {
   return drawing.object_type == "MaterialStream" || drawing.object_type == "EnergyStream";
@@ -89,35 +116,41 @@ Bool16 DwsimReader::OpenResultsFile(const Text& strFileName, const Text& /*strRe
   results_file_ = strFileName;
   Simulation& simulation = *read_file;
 
+  FiledNames names(simulation.names);
   components_ = make<MapperComponents>();
   for (const auto& compound : simulation.compounds) {
     auto component = components_->Add(text(compound.name), text(compound.formula));
     if (!compound.formula.empty()) component->Add(u"Formula", text(compound.formula));
     if (!compound.cas_number.empty()) component->Add(u"CAS_Number", text(compound.cas_number));
     for (const auto& constant : compound.constants)
-      component->Add(text(constant.key), number_text(constant.value), unit_of(constant));
+      component->Add(names.text_of(constant.key), names.value_of(constant), names.variant_of(constant.unit));
   }
 
   streams_ = make<MapperStreams>();
   for (auto& stream : simulation.streams) {
     auto filed = streams_->Add(text(stream.tag));
-    for (const auto& flow : stream.energy_flow) filed->Add(text(flow.key), number_text(flow.value), unit_of(flow));
+    const auto file_values = [&] {
+      for (const auto& value : stream.values)
+        filed->Add(names.text_of(value.key), names.value_of(value), names.variant_of(value.unit),
+                   names.variant_of(value.component));
+    };
+    for (const auto& flow : stream.energy_flow)
+      filed->Add(names.text_of(flow.key), names.value_of(flow), names.variant_of(flow.unit));
     // The mixture first, then the stream's own values, then each phase present.
     for (const auto& phase : stream.phases) {
-      const std::string prefix = phase.id == 0 ? std::string() : phase.name + ".";
+      const bool mixture = phase.id == 0;
+      const auto name_of = [&](NameId key) -> const Text& {
+        return mixture ? names.text_of(key) : names.joined(phase.name, key);
+      };
       for (const auto& property : phase.properties)
-        filed->Add(text(prefix + property.key), number_text(property.value), unit_of(property));
+        filed->Add(name_of(property.key), names.value_of(property), names.variant_of(property.unit));
       for (const auto& amounts : phase.compounds)
         for (const auto& amount : amounts.amounts)
-          filed->Add(text(prefix + amount.key), number_text(amount.value), unit_of(amount),
-                     Variant(text(amounts.compound)));
-      if (phase.id == 0)
-        for (const auto& value : stream.values)
-          filed->Add(text(value.key), value_of(value), unit_of(value), component_of(value));
+          filed->Add(name_of(amount.key), names.value_of(amount), names.variant_of(amount.unit),
+                     names.variant_of(amounts.compound));
+      if (mixture) file_values();
     }
-    if (stream.phases.empty())
-      for (const auto& value : stream.values)
-        filed->Add(text(value.key), value_of(value), unit_of(value), component_of(value));
+    if (stream.phases.empty()) file_values();
     let_go_of_values(stream);
   }
 
@@ -126,7 +159,8 @@ Bool16 DwsimReader::OpenResultsFile(const Text& strFileName, const Text& /*strRe
     const Text tag = text(unit.tag);
     auto block = blocks_->Add(tag, u"", text(unit.type), tag);
     for (const auto& result : unit.results)
-      block->Add(text(result.key), value_of(result), unit_of(result), component_of(result));
+      block->Add(names.text_of(result.key), names.value_of(result), names.variant_of(result.unit),
+                 names.variant_of(result.component));
     if (!unit.error_message.empty()) block->AddError(text(unit.error_message));
     if (!unit.calculated) block->AddError(u"Not calculated");
     let_go(unit.results);

@@ -1,6 +1,7 @@
 #include "dwsim/object_values.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_set>
 
 #include "dwsim/si_units.h"
@@ -34,7 +35,8 @@ constexpr int kMaxDepth = 16;
 
 // Headline figures, in the order they lead a block's values: conversions and
 // extents, a column's duties and reflux ratio, then its stage profile.
-int headline_rank(std::string_view key) {
+constexpr int kRanks = 8;
+int rank_of(std::string_view key) {
   static const std::unordered_map<std::string_view, int> ranks{
       {"Conversion", 0}, {"Extent", 1}, {"CondenserDuty", 2}, {"ReboilerDuty", 3}, {"RefluxRatio", 4}};
   if (const auto found = ranks.find(key); found != ranks.end()) return found->second;
@@ -50,44 +52,63 @@ std::string keyed_section_name(std::string_view section) {
   return std::string(section);
 }
 
+template <typename Fact>
+Fact& fact_of(std::vector<Fact>& facts, NameId id) {
+  const auto at = static_cast<uint32_t>(id);
+  if (at >= facts.size()) facts.resize(at + 1 + facts.size() / 2, Fact{});
+  return facts[at];
+}
+
+}  // namespace
+
+// One object's values, into its ObjectValues' list.
 class ValueWalker {
  public:
-  ValueWalker(const XmlDocument& doc, std::string type, const TagOfObject& tag_of)
-      : doc_(doc), type_(std::move(type)), tag_of_(tag_of) {}
+  ValueWalker(ObjectValues& file, std::string_view type)
+      : file_(file),
+        doc_(file.doc_),
+        names_(file.names_),
+        type_(names_.add(type)),
+        units_(file.units_[static_cast<uint32_t>(type_)]) {
+    file_.filed_.clear();
+    file_.values_.clear();
+  }
 
   void walk_object(pugi::xml_node object, bool stream) {
     prepare_labels(object);
-    for (auto field : elements_of(object)) {
+    for (auto field = object.first_child(); field; field = field.next_sibling()) {
+      if (field.type() != pugi::node_element) continue;
       const std::string_view name = field.name();
-      if (is_bookkeeping(name) || is_skipped_section(name) || (stream && name == "EnergyFlow")) continue;
+      const NameId id = names_.add(name);
+      if (file_.top_level(id) != ObjectValues::TopLevel::value || (stream && name == "EnergyFlow")) continue;
       if (is_leaf(field)) {
-        leaf(field, std::string(name), {});
+        leaf(field, id, kNoName);
       } else if (name == "Results" && field.child("compids")) {
         column_profile(field);
       } else if (name == "TotalElements") {
         element_totals(field);
       } else {
-        section(field, keyed_section_name(name), {});
+        section(field, keyed_section_name(name), kNoName);
       }
     }
   }
 
   std::vector<Quantity> take_in_headline_order() {
     // Each value ranked once, then placed by rank in file order.
-    constexpr int kRanks = 8;
-    std::vector<int> ranks;
-    ranks.reserve(values_.size());
+    std::vector<Quantity>& values = file_.values_;
+    std::vector<int8_t> ranks;
+    ranks.reserve(values.size());
     size_t start[kRanks + 1] = {};
-    for (const Quantity& value : values_) {
-      ranks.push_back(headline_rank(value.key));
+    for (const Quantity& value : values) {
+      ranks.push_back(static_cast<int8_t>(file_.headline_rank(value.key)));
       ++start[ranks.back() + 1];
     }
     for (int rank = 0; rank < kRanks; ++rank) start[rank + 1] += start[rank];
-    std::vector<Quantity> ordered(values_.size());
-    for (size_t i = 0; i < values_.size(); ++i) ordered[start[ranks[i]]++] = std::move(values_[i]);
+    std::vector<Quantity> ordered(values.size());
+    for (size_t i = 0; i < values.size(); ++i) ordered[start[ranks[i]]++] = values[i];
     return ordered;
   }
-  std::vector<Quantity> take() { return std::move(values_); }
+  std::vector<Quantity> take() { return {file_.values_.begin(), file_.values_.end()}; }
 
  private:
   // Labels that sections refer to by position: a column's stages ("01
@@ -101,76 +122,100 @@ class ValueWalker {
       std::string number = std::to_string(i + 1);
       number.insert(0, width - number.size(), '0');
       const std::string name = doc_.optional_text_of_child(stages[i], "Name");
-      stage_labels_.push_back(name.empty() ? number : number + " " + name);
+      stage_labels_.push_back(names_.add(name.empty() ? number : number + " " + name));
     }
-    for (auto item : object.child("ComponentIDs").children("Item")) compound_labels_.push_back(doc_.text(item));
+    for (auto item : object.child("ComponentIDs").children("Item")) compound_labels_.push_back(names_.add(doc_.text_view(item)));
     for (auto element : object.child("Elements").children("Element"))
-      element_labels_.push_back(doc_.attribute(element, "ID"));
+      element_labels_.push_back(names_.add(doc_.attribute(element, "ID")));
     for (auto property : object.child("DynamicPropertiesUnitTypes").children("Property")) {
       const std::optional<int> code = parse_int(doc_.optional_text_of_child(property, "Data"));
-      dynamic_units_[doc_.optional_text_of_child(property, "Name")] = code ? unit_of_measure_unit(*code) : "";
+      dynamic_units_[names_.add(doc_.optional_text_of_child(property, "Name"))] =
+          names_.add(code ? unit_of_measure_unit(*code) : "");
     }
   }
 
-  std::string label_of_object(const std::string& id) const {
-    const auto found = tag_of_.find(id);
-    return found == tag_of_.end() ? id : found->second;
+  NameId label_of_object(const std::string& id) const {
+    const auto found = file_.tag_of_.find(id);
+    return names_.add(found == file_.tag_of_.end() ? id : found->second);
   }
 
-  const std::vector<std::string>* positional_labels(const std::string& name, size_t count) const {
+  const std::vector<NameId>* positional_labels(const std::string& name, size_t count) const {
     if (name.rfind("InitialEstimates", 0) == 0 && !stage_labels_.empty()) return &stage_labels_;
     if (compound_labels_.size() == count) return &compound_labels_;
     return nullptr;
   }
 
-  void add(Quantity quantity) {
-    std::string filed = quantity.key;
-    filed.append(1, '\x01').append(quantity.component);
-    if (!filed_.insert(std::move(filed)).second) return;  // DWSIM writes some sections twice
-    values_.push_back(std::move(quantity));
+  NameId position_label(size_t index) const { return names_.add(std::to_string(index + 1)); }
+
+  void add(const Quantity& quantity) {
+    if (!file_.filed_.insert(quantity.key, quantity.component)) return;  // DWSIM writes some sections twice
+    file_.values_.push_back(quantity);
   }
 
-  const char* unit_for(const std::string& name, const std::string& component) const {
-    if (name == "DynamicProperties") {
+  NameId unit_for(NameId name, NameId component) const {
+    if (names_[name] == "DynamicProperties") {
       const auto found = dynamic_units_.find(component);
-      return found == dynamic_units_.end() ? "" : found->second;
+      return found == dynamic_units_.end() ? kNoName : found->second;
     }
-    return object_value_unit(type_, name, component);
+    return file_.unit_of(units_, type_, name, component);
+  }
+
+  // `name` and `field` joined by "."; the view lasts until the next join.
+  std::string_view joined(std::string_view name, std::string_view field) {
+    file_.joined_.assign(name).append(1, '.').append(field);
+    return file_.joined_;
   }
 
   // A value written as text: a number with its unit, or a text setting.
-  void value_text(pugi::xml_node where, std::string_view text, std::string name, std::string component,
-                  const char* unit = nullptr) {
+  // `unit` is the unit its section gives, when it gives one.
+  void value_text(pugi::xml_node where, std::string_view text, const ParsedNumber& parsed, NameId name,
+                  NameId component, std::optional<NameId> unit = std::nullopt) {
     if (text.empty()) return;
-    const ParsedNumber parsed = parse_number(text);
     if (parsed.problem == NumberProblem::out_of_range)
       doc_.fail(where, "number out of range for a double: \"" + quote_for_message(text) + "\"");
     Quantity quantity;
+    quantity.key = name;
+    quantity.component = component;
     if (parsed.problem == NumberProblem::not_a_number) {
-      quantity.is_text = true;
-      quantity.text = std::string(text);
+      quantity.text = names_.add(text);
     } else {
       quantity.value = parsed.value;
-      quantity.unit = unit != nullptr ? unit : unit_for(name, component);
+      quantity.unit = unit ? *unit : unit_for(name, component);
     }
-    quantity.key = std::move(name);
-    quantity.component = std::move(component);
-    add(std::move(quantity));
+    add(quantity);
+  }
+  void attribute_value(pugi::xml_node where, const char* attribute, NameId name, NameId component) {
+    const std::string text = doc_.attribute(where, attribute);
+    value_text(where, text, parse_number(text), name, component);
   }
 
-  void leaf(pugi::xml_node field, std::string name, std::string component, const char* unit = nullptr) {
-    value_text(field, doc_.text_view(field), std::move(name), std::move(component), unit);
+  void leaf(pugi::xml_node field, NameId name, NameId component, std::optional<NameId> unit = std::nullopt) {
+    ParsedNumber parsed;
+    const std::string_view text = doc_.leaf_text(field, parsed);
+    value_text(field, text, parsed, name, component, unit);
+  }
+  void leaf(pugi::xml_node field, std::string_view name, NameId component, std::optional<NameId> unit = std::nullopt) {
+    ParsedNumber parsed;
+    const std::string_view text = doc_.leaf_text(field, parsed);
+    if (text.empty()) return;
+    value_text(field, text, parsed, names_.add(name), component, unit);
   }
 
   // An item of a list: where an outer list already gave the component, the
   // item's own label joins the name instead.
-  static std::pair<std::string, std::string> item_key(const std::string& name, const std::string& component,
-                                                      const std::string& label) {
-    if (component.empty()) return {name, label};
-    return {name + "." + label, component};
+  std::pair<std::string, NameId> item_key(const std::string& name, NameId component, NameId label) const {
+    if (component == kNoName) return {name, label};
+    return {name + "." + std::string(names_[label]), component};
   }
 
-  void section(pugi::xml_node node, const std::string& name, const std::string& component, int depth = 1) {
+  // An item that is a section, a value in its Value attribute, or a leaf.
+  void item(pugi::xml_node child, const std::string& item_name, NameId item_component, int depth) {
+    if (!is_leaf(child)) section(child, item_name, item_component, depth + 1);
+    else if (child.attribute("Value")) attribute_value(child, "Value", names_.add(item_name), item_component);
+    else leaf(child, std::string_view(item_name), item_component);
+  }
+
+  void section(pugi::xml_node node, const std::string& name, NameId component, int depth = 1) {
     if (depth > kMaxDepth)
       doc_.fail(node, "sections nested more than " + std::to_string(kMaxDepth) + " levels deep");
     std::vector<pugi::xml_node> children;
@@ -180,9 +225,9 @@ class ValueWalker {
 
     // A solver parameter: its value, bounds and kind.
     if (node.child("Value") && node.child("ParamType")) {
-      leaf(node.child("Value"), name, component);
+      leaf(node.child("Value"), std::string_view(name), component);
       for (const char* field : {"MinVal", "MaxVal", "ParamType"})
-        if (const pugi::xml_node part = node.child(field)) leaf(part, name + "." + field, component);
+        if (const pugi::xml_node part = node.child(field)) leaf(part, joined(name, field), component);
       return;
     }
 
@@ -192,9 +237,7 @@ class ValueWalker {
       for (auto child : children) {
         const std::string key = child.attribute("ID") ? doc_.attribute(child, "ID") : doc_.attribute(child, "Key");
         const auto [item_name, item_component] = item_key(name, component, label_of_object(key));
-        if (!is_leaf(child)) section(child, item_name, item_component, depth + 1);
-        else if (child.attribute("Value")) value_text(child, doc_.attribute(child, "Value"), item_name, item_component);
-        else leaf(child, item_name, item_component);
+        item(child, item_name, item_component, depth);
       }
       return;
     }
@@ -203,16 +246,16 @@ class ValueWalker {
     if (!is_leaf(first) && first.child("Name")) {
       const bool stages = name == "Stages" && children.size() == stage_labels_.size();
       for (size_t i = 0; i < children.size(); ++i) {
-        const std::string label = stages ? stage_labels_[i] : doc_.optional_text_of_child(children[i], "Name");
+        const NameId label =
+            stages ? stage_labels_[i] : names_.add(doc_.optional_text_of_child(children[i], "Name"));
         const auto [item_name, item_component] = item_key(name, component, label);
         for (auto field : elements_of(children[i])) {
           const std::string_view field_name = field.name();
           if (field_name == "Name" || field_name == "ID" || field_name == "Type" || field_name == "PropertyType")
             continue;
-          const std::string value_name =
-              field_name == "Value" || field_name == "Data" ? item_name : item_name + "." + std::string(field_name);
-          if (is_leaf(field)) leaf(field, value_name, item_component);
-          else section(field, value_name, item_component, depth + 1);
+          const bool whole = field_name == "Value" || field_name == "Data";
+          if (is_leaf(field)) leaf(field, whole ? std::string_view(item_name) : joined(item_name, field_name), item_component);
+          else section(field, whole ? item_name : std::string(joined(item_name, field_name)), item_component, depth + 1);
         }
       }
       return;
@@ -229,28 +272,25 @@ class ValueWalker {
         return is_leaf(c) && !c.attribute("Value") && parse_number(c.child_value()).problem != NumberProblem::none;
       });
       if (names_only) return;  // a list of names or choices, not values
-      const std::vector<std::string>* labels = positional_labels(name, children.size());
+      const std::vector<NameId>* labels = positional_labels(name, children.size());
       for (size_t i = 0; i < children.size(); ++i) {
-        const std::string label = labels != nullptr && i < labels->size() ? (*labels)[i] : std::to_string(i + 1);
+        const NameId label = labels != nullptr && i < labels->size() ? (*labels)[i] : position_label(i);
         const auto [item_name, item_component] = item_key(name, component, label);
-        const pugi::xml_node child = children[i];
-        if (!is_leaf(child)) section(child, item_name, item_component, depth + 1);
-        else if (child.attribute("Value")) value_text(child, doc_.attribute(child, "Value"), item_name, item_component);
-        else leaf(child, item_name, item_component);
+        item(children[i], item_name, item_component, depth);
       }
       return;
     }
 
     // A record of named fields. A column spec's SpecUnit is the unit its
     // value and calculated value are written in.
-    const std::string spec_unit = doc_.optional_text_of_child(node, "SpecUnit");
+    const bool has_spec_unit = static_cast<bool>(node.child("SpecUnit"));
+    const NameId spec_unit = has_spec_unit ? names_.add(doc_.optional_text_of_child(node, "SpecUnit")) : kNoName;
     for (auto child : children) {
       const std::string_view field_name = child.name();
-      const std::string field_key = name + "." + std::string(field_name);
-      if (!is_leaf(child)) section(child, field_key, component, depth + 1);
-      else if (node.child("SpecUnit") && (field_name == "SpecValue" || field_name == "CalculatedValue"))
-        leaf(child, field_key, component, spec_unit.c_str());
-      else leaf(child, field_key, component);
+      if (!is_leaf(child)) section(child, std::string(joined(name, field_name)), component, depth + 1);
+      else if (has_spec_unit && (field_name == "SpecValue" || field_name == "CalculatedValue"))
+        leaf(child, joined(name, field_name), component, spec_unit);
+      else leaf(child, joined(name, field_name), component);
     }
   }
 
@@ -268,79 +308,119 @@ class ValueWalker {
       const std::string name = std::string("Results.") + field.name();
       if (std::string_view(field.name()) == "compids") continue;
       if (is_leaf(field)) {
-        const std::string text = doc_.text(field);
+        const std::string_view text = doc_.text_view(field);
         if (text.empty() || text.front() != '{') {
-          leaf(field, name, {});
+          leaf(field, std::string_view(name), kNoName);
           continue;
         }
-        const std::vector<double> values = profile_values(field, text);
-        for (size_t i = 0; i < values.size(); ++i) profile_value(name, stage_label(i), values[i]);
+        const NameId key = names_.add(name);
+        size_t stage = 0;
+        profile_values(field, text, [&](double value) { profile_value(key, stage_label(stage++), value); });
         continue;
       }
+      std::vector<NameId> keys;
+      for (size_t j = 0; j < compounds.size(); ++j) keys.push_back(names_.add(joined(name, compounds[j])));
       size_t stage = 0;
       for (auto data : field.children("data")) {
-        const std::vector<double> values = profile_values(data, doc_.text(data));
-        for (size_t j = 0; j < values.size(); ++j)
-          profile_value(name + "." + (j < compounds.size() ? compounds[j] : std::to_string(j + 1)), stage_label(stage),
-                        values[j]);
-        ++stage;
+        const NameId label = stage_label(stage++);
+        size_t j = 0;
+        profile_values(data, doc_.text_view(data), [&](double value) {
+          const NameId key = j < keys.size() ? keys[j] : names_.add(joined(name, std::to_string(j + 1)));
+          ++j;
+          profile_value(key, label, value);
+        });
       }
     }
   }
 
-  std::string stage_label(size_t index) const {
-    return index < stage_labels_.size() ? stage_labels_[index] : std::to_string(index + 1);
+  NameId stage_label(size_t index) const {
+    return index < stage_labels_.size() ? stage_labels_[index] : position_label(index);
   }
 
-  void profile_value(const std::string& name, const std::string& stage, double value) {
+  void profile_value(NameId key, NameId stage, double value) {
     Quantity quantity;
-    quantity.key = name;
+    quantity.key = key;
     quantity.value = value;
-    quantity.unit = unit_for(name, stage);
+    quantity.unit = unit_for(key, stage);
     quantity.component = stage;
-    add(std::move(quantity));
+    add(quantity);
   }
 
-  std::vector<double> profile_values(pugi::xml_node where, const std::string& text) const {
+  // Each number of a profile "{v1; v2; ...}", in order, to `each`.
+  template <typename Each>
+  void profile_values(pugi::xml_node where, std::string_view text, Each&& each) const {
     if (text.size() < 2 || text.front() != '{' || text.back() != '}')
       doc_.fail(where, "expected a profile \"{v1; v2; ...}\", found \"" + quote_for_message(text) + "\"");
-    std::vector<double> values;
-    const std::string_view inner = std::string_view(text).substr(1, text.size() - 2);
+    const std::string_view inner = text.substr(1, text.size() - 2);
     for (size_t start = 0; start < inner.size();) {
       const size_t end = std::min(inner.find(';', start), inner.size());
       const std::string_view part = inner.substr(start, end - start);
       const ParsedNumber parsed = parse_number(part);
       if (parsed.problem != NumberProblem::none)
         doc_.fail(where, "expected a number in the profile, found \"" + quote_for_message(part) + "\"");
-      values.push_back(parsed.value);
+      each(parsed.value);
       start = end + 1;
     }
-    return values;
   }
 
   // A Gibbs reactor's element amounts: DWSIM writes them as the ID of each
   // Element, in the order of its Elements list.
   void element_totals(pugi::xml_node totals) {
+    const NameId name = names_.add("TotalElements");
     size_t i = 0;
     for (auto element : totals.children("Element")) {
-      const std::string label = i < element_labels_.size() ? element_labels_[i] : std::to_string(i + 1);
-      value_text(element, doc_.attribute(element, "ID"), "TotalElements", label);
+      const NameId label = i < element_labels_.size() ? element_labels_[i] : position_label(i);
+      attribute_value(element, "ID", name, label);
       ++i;
     }
   }
 
+  ObjectValues& file_;
   const XmlDocument& doc_;
-  std::string type_;
-  const TagOfObject& tag_of_;
-  std::vector<std::string> stage_labels_;
-  std::vector<std::string> compound_labels_;
-  std::vector<std::string> element_labels_;
-  std::unordered_map<std::string, const char*> dynamic_units_;
-  std::unordered_set<std::string> filed_;
-  std::vector<Quantity> values_;
+  Names& names_;
+  const NameId type_;
+  NamePairMap<NameId>& units_;  // the class's units by key and component
+  std::vector<NameId> stage_labels_;
+  std::vector<NameId> compound_labels_;
+  std::vector<NameId> element_labels_;
+  std::unordered_map<NameId, NameId> dynamic_units_;
 };
 
-}  // namespace
+ObjectValues::ObjectValues(const XmlDocument& doc, Names& names, const TagOfObject& tag_of)
+    : doc_(doc), names_(names), tag_of_(tag_of) {}
+
+ObjectValues::TopLevel ObjectValues::top_level(NameId name) {
+  TopLevel& known = fact_of(top_level_, name);
+  if (known == TopLevel::unknown) {
+    const std::string_view text = names_[name];
+    known = is_bookkeeping(text) ? TopLevel::bookkeeping : is_skipped_section(text) ? TopLevel::skipped : TopLevel::value;
+  }
+  return known;
+}
+
+int ObjectValues::headline_rank(NameId key) {
+  int8_t& rank = fact_of(ranks_, key);
+  if (rank == 0) rank = static_cast<int8_t>(rank_of(names_[key]) + 1);
+  return rank - 1;
+}
+
+NameId ObjectValues::unit_of(NamePairMap<NameId>& units, NameId type, NameId key, NameId component) {
+  return units.get(key, component, [&] {
+    return names_.add(object_value_unit(names_[type], names_[key], names_[component]));
+  });
+}
+
+std::vector<Quantity> ObjectValues::block_values(pugi::xml_node object, std::string_view type) {
+  ValueWalker walker(*this, type);
+  walker.walk_object(object, false);
+  return walker.take_in_headline_order();
+}
+
+std::vector<Quantity> ObjectValues::stream_values(pugi::xml_node object, std::string_view type) {
+  ValueWalker walker(*this, type);
+  walker.walk_object(object, true);
+  return walker.take();
+}
 
 bool is_bookkeeping(std::string_view element) {
   static const std::unordered_set<std::string_view> bookkeeping{
@@ -360,20 +440,6 @@ bool is_bookkeeping(std::string_view element) {
       // Text reports and a parameter document, whose values are filed one by one.
       "ColumnPropertiesProfile", "ColumnSolverConvergenceReport", "ADM1ParamsJSON"};
   return bookkeeping.count(element) != 0;
-}
-
-std::vector<Quantity> read_block_values(const XmlDocument& doc, pugi::xml_node object, const std::string& type,
-                                        const TagOfObject& tag_of) {
-  ValueWalker walker(doc, type, tag_of);
-  walker.walk_object(object, false);
-  return walker.take_in_headline_order();
-}
-
-std::vector<Quantity> read_stream_values(const XmlDocument& doc, pugi::xml_node object, const std::string& type,
-                                         const TagOfObject& tag_of) {
-  ValueWalker walker(doc, type, tag_of);
-  walker.walk_object(object, true);
-  return walker.take();
 }
 
 }  // namespace tqmapper::dwsim

@@ -6,10 +6,14 @@
 
 #include <pugixml.hpp>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "dwsim/name_pair_map.h"
+#include "dwsim/names.h"
 #include "dwsim/quantity.h"
 #include "dwsim/xml_document.h"
 
@@ -19,18 +23,45 @@ namespace tqmapper::dwsim {
 // column's feeds and products).
 using TagOfObject = std::unordered_map<std::string, std::string>;
 
-// Every value under a block, its headline figures first (per-compound and
-// per-reaction conversions and extents, then a column's duties and reflux
-// ratio, its stage profiles), the rest in file order. `type` is DWSIM's short
-// class name. Throws FormatError for a number beyond the range of a double,
-// text that is not UTF-8, a column profile that is not a list of numbers, or
-// sections nested more than 16 levels deep.
-std::vector<Quantity> read_block_values(const XmlDocument& doc, pugi::xml_node object, const std::string& type,
-                                        const TagOfObject& tag_of);
+// Reads the values of one file's objects into `names`, each name's facts (its
+// unit for a class and component, its headline rank, whether it is
+// bookkeeping) looked up once for the file rather than once per value.
+class ObjectValues {
+ public:
+  ObjectValues(const XmlDocument& doc, Names& names, const TagOfObject& tag_of);
 
-// A stream's values outside Phases and EnergyFlow, in file order.
-std::vector<Quantity> read_stream_values(const XmlDocument& doc, pugi::xml_node object, const std::string& type,
-                                         const TagOfObject& tag_of);
+  // Every value under a block, its headline figures first (per-compound and
+  // per-reaction conversions and extents, then a column's duties and reflux
+  // ratio, its stage profiles), the rest in file order. `type` is DWSIM's
+  // short class name. Throws FormatError for a number beyond the range of a
+  // double, text that is not UTF-8, a column profile that is not a list of
+  // numbers, or sections nested more than 16 levels deep.
+  std::vector<Quantity> block_values(pugi::xml_node object, std::string_view type);
+
+  // A stream's values outside Phases and EnergyFlow, in file order.
+  std::vector<Quantity> stream_values(pugi::xml_node object, std::string_view type);
+
+ private:
+  friend class ValueWalker;
+  // What is known of a name as a top-level element of an object.
+  enum class TopLevel : uint8_t { unknown, value, bookkeeping, skipped };
+  TopLevel top_level(NameId name);
+  int headline_rank(NameId key);
+  // The unit of (key, component) for class `type`, from `units`, that class's units.
+  NameId unit_of(NamePairMap<NameId>& units, NameId type, NameId key, NameId component);
+
+  const XmlDocument& doc_;
+  Names& names_;
+  const TagOfObject& tag_of_;
+  std::vector<TopLevel> top_level_;
+  std::vector<int8_t> ranks_;
+  // By class: each (key, component)'s unit.
+  std::unordered_map<uint32_t, NamePairMap<NameId>> units_;
+  // What a block filed, cleared for each object: DWSIM writes some sections twice.
+  NamePairMap<bool> filed_;
+  std::vector<Quantity> values_;
+  std::string joined_;
+};
 
 // Whether a top-level element of a SimulationObject is DWSIM's bookkeeping
 // rather than a result or setting (identity, product description, drawing

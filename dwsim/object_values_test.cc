@@ -33,9 +33,11 @@ Simulation read(const std::string& reactor, const std::string& stream_extra = ""
                              "fixture.dwxml");
 }
 
-const Quantity* find(const std::vector<Quantity>& values, const std::string& key, const std::string& component = "") {
-  const auto found = std::find_if(values.begin(), values.end(),
-                                  [&](const Quantity& q) { return q.key == key && q.component == component; });
+const Quantity* find(const Simulation& simulation, const std::vector<Quantity>& values, const std::string& key,
+                     const std::string& component = "") {
+  const auto found = std::find_if(values.begin(), values.end(), [&](const Quantity& q) {
+    return simulation.text(q.key) == key && simulation.text(q.component) == component;
+  });
   return found == values.end() ? nullptr : &*found;
 }
 
@@ -45,15 +47,16 @@ TEST(ObjectValues, PerReactionAndPerCompoundValuesLeadTheBlock) {
       <ReactionConversions><Reaction ID="combustion">0.9</Reaction></ReactionConversions>
       <CompoundConversions><Compound ID="Water">-Infinity</Compound></CompoundConversions>)");
   const auto& values = simulation.unit_operations.at(0).results;
+  const auto text = [&](NameId id) { return simulation.text(id); };
   ASSERT_EQ(values.size(), 4u);
-  EXPECT_EQ(values[0].key, "Conversion");
-  EXPECT_EQ(values[0].component, "combustion");
+  EXPECT_EQ(text(values[0].key), "Conversion");
+  EXPECT_EQ(text(values[0].component), "combustion");
   EXPECT_EQ(values[0].value, 0.9);
-  EXPECT_EQ(values[1].component, "Water");
+  EXPECT_EQ(text(values[1].component), "Water");
   EXPECT_EQ(values[1].value, -INFINITY);  // a product's conversion, as DWSIM writes it
-  EXPECT_EQ(values[2].key, "Extent");
-  EXPECT_EQ(values[3].key, "DeltaQ");
-  EXPECT_EQ(values[3].unit, "kW");
+  EXPECT_EQ(text(values[2].key), "Extent");
+  EXPECT_EQ(text(values[3].key), "DeltaQ");
+  EXPECT_EQ(text(values[3].unit), "kW");
 }
 
 TEST(ObjectValues, UnknownNamesKeepTheirValueAndSettingsTheirText) {
@@ -61,26 +64,30 @@ TEST(ObjectValues, UnknownNamesKeepTheirValueAndSettingsTheirText) {
       <ReactionSetName /><Section><Depth>2</Depth><Label>deep</Label></Section>)",
                                      "<SpecType>Temperature_and_Pressure</SpecType><TotalEnergyFlow>3</TotalEnergyFlow>",
                                      "<someNewProperty>4</someNewProperty><note>text</note>");
+  const auto text = [&](NameId id) { return simulation.text(id); };
+  const auto in = [&](const std::vector<Quantity>& values, const std::string& key) {
+    return find(simulation, values, key);
+  };
   const auto& block = simulation.unit_operations.at(0).results;
-  ASSERT_TRUE(find(block, "SomeNewResult"));
-  EXPECT_EQ(find(block, "SomeNewResult")->value, 7);
-  EXPECT_EQ(find(block, "SomeNewResult")->unit, "");
-  ASSERT_TRUE(find(block, "OverrideP"));
-  EXPECT_TRUE(find(block, "OverrideP")->is_text);
-  EXPECT_EQ(find(block, "OverrideP")->text, "false");
-  EXPECT_FALSE(find(block, "ReactionSetName"));  // nothing saved
-  ASSERT_TRUE(find(block, "Section.Depth"));
-  EXPECT_EQ(find(block, "Section.Label")->text, "deep");
-  EXPECT_FALSE(find(block, "Name"));  // bookkeeping
+  ASSERT_TRUE(in(block, "SomeNewResult"));
+  EXPECT_EQ(in(block, "SomeNewResult")->value, 7);
+  EXPECT_EQ(text(in(block, "SomeNewResult")->unit), "");
+  ASSERT_TRUE(in(block, "OverrideP"));
+  EXPECT_TRUE(in(block, "OverrideP")->is_text());
+  EXPECT_EQ(text(in(block, "OverrideP")->text), "false");
+  EXPECT_FALSE(in(block, "ReactionSetName"));  // nothing saved
+  ASSERT_TRUE(in(block, "Section.Depth"));
+  EXPECT_EQ(text(in(block, "Section.Label")->text), "deep");
+  EXPECT_FALSE(in(block, "Name"));  // bookkeeping
 
   const Stream& stream = simulation.streams.at(0);
-  ASSERT_TRUE(find(stream.values, "SpecType"));
-  EXPECT_EQ(find(stream.values, "TotalEnergyFlow")->unit, "kW");
+  ASSERT_TRUE(in(stream.values, "SpecType"));
+  EXPECT_EQ(text(in(stream.values, "TotalEnergyFlow")->unit), "kW");
   const auto& mixture = stream.phases.at(0).properties;
-  ASSERT_TRUE(find(mixture, "someNewProperty"));
-  EXPECT_EQ(find(mixture, "someNewProperty")->unit, "");
-  EXPECT_FALSE(find(mixture, "note"));  // a description, not a value
-  EXPECT_FALSE(find(mixture, "vapor_fraction"));  // the file says nothing of it
+  ASSERT_TRUE(in(mixture, "someNewProperty"));
+  EXPECT_EQ(text(in(mixture, "someNewProperty")->unit), "");
+  EXPECT_FALSE(in(mixture, "note"));  // a description, not a value
+  EXPECT_FALSE(in(mixture, "vapor_fraction"));  // the file says nothing of it
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
-#include <set>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -35,7 +34,7 @@ bool ends_with(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-const Quantity* find_quantity(const std::vector<Quantity>& quantities, std::string_view key) {
+const Quantity* find_quantity(const std::vector<Quantity>& quantities, NameId key) {
   for (const auto& quantity : quantities)
     if (quantity.key == key) return &quantity;
   return nullptr;
@@ -84,8 +83,10 @@ class SimulationReader {
       Compound compound;
       compound.name = doc_.text_of_child(node, "Name");
       if (compound.name.empty()) doc_.fail(node.child("Name"), "compound name is empty");
-      if (!compound_names_.insert(compound.name).second)
+      uint8_t& listed = fact_of(is_compound_, names().add(compound.name));
+      if (listed)
         doc_.fail(node.child("Name"), "compound \"" + quote_for_message(compound.name, 80) + "\" is listed twice");
+      listed = 1;
       // Components are keyed ignoring case: the second would be filed onto the first.
       if (const auto [first, fresh] = compound_keys_.emplace(fold_case_utf8(compound.name), compound.name); !fresh)
         doc_.fail(node.child("Name"), "compound \"" + quote_for_message(compound.name, 80) + "\" differs from \"" +
@@ -94,8 +95,10 @@ class SimulationReader {
       compound.cas_number = doc_.optional_text_of_child(node, "CAS_Number");
       for (auto field = node.first_child(); field; field = field.next_sibling()) {
         const char* unit = compound_constant_unit(field.name());
-        if (unit == nullptr || find_quantity(compound.constants, field.name())) continue;
-        compound.constants.push_back({field.name(), doc_.number(field), unit});
+        if (unit == nullptr) continue;
+        const NameId key = names().add(field.name());
+        if (find_quantity(compound.constants, key)) continue;
+        compound.constants.push_back({key, names().add(unit), kNoName, kNoName, doc_.number(field)});
       }
       result_.compounds.push_back(std::move(compound));
     }
@@ -180,9 +183,10 @@ class SimulationReader {
     stream.type = short_class(full_type);
     stream.kind = ends_with(full_type, ".EnergyStream") ? StreamKind::energy : StreamKind::material;
     read_status(node, stream.calculated, stream.error_message);
-    stream.values = read_stream_values(doc_, node, stream.type, tag_of_);
+    stream.values = object_values_.stream_values(node, stream.type);
     if (stream.kind == StreamKind::energy) {
-      if (const pugi::xml_node flow = node.child("EnergyFlow")) stream.energy_flow.push_back({"EnergyFlow", doc_.number(flow), "kW"});
+      if (const pugi::xml_node flow = node.child("EnergyFlow"))
+        stream.energy_flow.push_back({names().add("EnergyFlow"), names().add("kW"), kNoName, kNoName, doc_.number(flow)});
       return stream;
     }
     const pugi::xml_node phases = doc_.child(node, "Phases");
@@ -192,15 +196,15 @@ class SimulationReader {
     if (mixture == all.end()) doc_.fail(phases, "material stream has no mixture phase (<ID>0</ID>)");
 
     const std::optional<double> vapor = vapor_fraction(all);
-    stream.phases.reserve(all.size());  // `overall` stays where it is
+    size_t kept = 1;
+    for (const auto& phase : all) kept += phase.id != kMixturePhase && is_present(phase);
+    stream.phases.reserve(kept);  // `overall` stays where it is
     Phase& overall = stream.phases.emplace_back(std::move(*mixture));
-    if (vapor) overall.properties.push_back({"vapor_fraction", *vapor, ""});
+    if (vapor) overall.properties.push_back({vapor_fraction_, kNoName, kNoName, kNoName, *vapor});
     for (auto& phase : all) {
-      if (phase.id == kMixturePhase) continue;
-      const Quantity* fraction = find_quantity(phase.properties, "molarfraction");
-      if (fraction == nullptr || !(fraction->value > 0.0)) continue;
+      if (phase.id == kMixturePhase || !is_present(phase)) continue;
       // DWSIM keeps T and P on the mixture only; phases at equilibrium share them.
-      for (const char* shared : {"temperature", "pressure"}) {
+      for (const NameId shared : {temperature_, pressure_}) {
         if (find_quantity(phase.properties, shared)) continue;
         if (const Quantity* value = find_quantity(overall.properties, shared)) phase.properties.push_back(*value);
       }
@@ -209,14 +213,19 @@ class SimulationReader {
     return stream;
   }
 
+  bool is_present(const Phase& phase) const {
+    const Quantity* fraction = find_quantity(phase.properties, molarfraction_);
+    return fraction != nullptr && fraction->value > 0.0;
+  }
+
   // The Vapor phase's molar fraction. DWSIM writes none for a phase that is
   // absent; when the overall liquid and the solid then make up the whole
   // stream, its vapour fraction is 0. Nothing when the file does not say.
-  static std::optional<double> vapor_fraction(const std::vector<Phase>& phases) {
+  std::optional<double> vapor_fraction(const std::vector<Phase>& phases) const {
     double rest = 0.0;
     bool rest_known = false;
     for (const auto& phase : phases) {
-      const Quantity* fraction = find_quantity(phase.properties, "molarfraction");
+      const Quantity* fraction = find_quantity(phase.properties, molarfraction_);
       if (fraction == nullptr) continue;
       if (phase.id == kVaporPhase) return fraction->value;
       if (phase.id == kOverallLiquidPhase || phase.id == kSolidPhase) {
@@ -231,7 +240,7 @@ class SimulationReader {
   Phase read_phase(pugi::xml_node node) {
     Phase phase;
     phase.id = doc_.int_of_child(node, "ID");
-    phase.name = doc_.optional_text_of_child(node, "Name");
+    phase.name = names().add(doc_.optional_text_of_child(node, "Name"));
     const pugi::xml_node properties = doc_.child_with_elements(node, "Properties");
     // DWSIM writes all eight phases, most of them absent: their values are
     // checked as any others, but only their molar fraction is kept.
@@ -239,47 +248,82 @@ class SimulationReader {
     const bool kept =
         phase.id == kMixturePhase || (fraction && !has_element_children(fraction) && doc_.number(fraction) > 0.0);
     if (properties) {
-      std::unordered_set<std::string_view> seen;
-      for (auto field = properties.first_child(); field; field = field.next_sibling()) {
-        if (!read_number_field(field, seen, kept || field == fraction ? &phase.properties : nullptr)) continue;
-        phase.properties.back().unit = phase_property_unit(field.name());
-      }
+      values_read_.clear();
+      ++group_;
+      for (auto field = properties.first_child(); field; field = field.next_sibling())
+        read_number_field(field, kept || field == fraction, FieldGroup::phase);
+      // Room for the temperature and pressure a phase shares, or the mixture's vapour fraction.
+      phase.properties.reserve(values_read_.size() + 2);
+      phase.properties.assign(values_read_.begin(), values_read_.end());
     }
     if (const pugi::xml_node compounds = doc_.child_with_elements(node, "Compounds")) {
       for (auto compound_node : compounds.children("Compound")) {
         CompoundAmounts amounts;
-        amounts.compound = doc_.text_of_child(compound_node, "Name");
-        if (compound_names_.count(amounts.compound) == 0)
-          doc_.fail(compound_node.child("Name"),
-                    "compound \"" + amounts.compound + "\" is not in the file's <Compounds> section");
-        std::unordered_set<std::string_view> seen;
-        for (auto field = compound_node.first_child(); field; field = field.next_sibling()) {
-          if (!read_number_field(field, seen, kept ? &amounts.amounts : nullptr)) continue;
-          amounts.amounts.back().unit = compound_amount_unit(field.name());
-        }
-        if (kept) phase.compounds.push_back(std::move(amounts));
+        const pugi::xml_node name = doc_.child(compound_node, "Name");
+        amounts.compound = names().add(doc_.text_view(name));
+        if (!fact_of(is_compound_, amounts.compound))
+          doc_.fail(name, "compound \"" + std::string(names()[amounts.compound]) +
+                              "\" is not in the file's <Compounds> section");
+        values_read_.clear();
+        ++group_;
+        for (auto field = compound_node.first_child(); field; field = field.next_sibling())
+          read_number_field(field, kept, FieldGroup::compound);
+        if (!kept) continue;
+        amounts.amounts.assign(values_read_.begin(), values_read_.end());
+        phase.compounds.push_back(std::move(amounts));
       }
     }
     return phase;
   }
 
-  // Appends a numeric leaf of a phase or of its compounds to `into`, or only
-  // checks it when `into` is null (then answers false). A name DWSIM writes
-  // as a number must be one; other leaves holding text are DWSIM's
-  // descriptions of the phase or compound, not values of the stream.
-  bool read_number_field(pugi::xml_node field, std::unordered_set<std::string_view>& seen,
-                         std::vector<Quantity>* into) const {
-    if (field.type() != pugi::node_element || has_element_children(field) || !seen.insert(field.name()).second)
-      return false;
-    const bool known = is_phase_property(field.name()) || is_compound_amount(field.name());
-    const std::string_view value = doc_.text_view(field);
-    const ParsedNumber parsed = parse_number(value);
-    if (parsed.problem == NumberProblem::not_a_number && !known) return false;
+  enum class FieldGroup { phase, compound };
+
+  // Appends a numeric leaf of a phase or of its compounds to values_read_
+  // when `keep`, or only checks it. A name DWSIM writes as a number must be
+  // one; other leaves holding text are DWSIM's descriptions of the phase or
+  // compound, not values of the stream. Only the first of a name counts.
+  void read_number_field(pugi::xml_node field, bool keep, FieldGroup group) {
+    if (field.type() != pugi::node_element || has_element_children(field)) return;
+    const NameId key = names().add(field.name());
+    uint32_t& last_group = fact_of(group_of_, key);
+    if (last_group == group_) return;
+    last_group = group_;
+    const FieldFacts& facts = facts_of(key);
+    ParsedNumber parsed;
+    const std::string_view value = doc_.leaf_text(field, parsed);
+    if (parsed.problem == NumberProblem::not_a_number && !facts.known) return;
     const double number = doc_.number_of(field, value, parsed);
-    if (into == nullptr) return false;
-    into->push_back({field.name(), number, ""});
-    return true;
+    if (keep)
+      values_read_.push_back({key, group == FieldGroup::phase ? facts.phase_unit : facts.amount_unit, kNoName,
+                              kNoName, number});
   }
+
+  // What the unit tables say of a name met in a phase or among its compounds.
+  struct FieldFacts {
+    bool looked_up = false;
+    bool known = false;  // DWSIM writes it as a number
+    NameId phase_unit = kNoName;
+    NameId amount_unit = kNoName;
+  };
+  const FieldFacts& facts_of(NameId key) {
+    FieldFacts& facts = fact_of(field_facts_, key);
+    if (!facts.looked_up) {
+      const std::string_view name = names()[key];
+      facts = {true, is_phase_property(name) || is_compound_amount(name), names().add(phase_property_unit(name)),
+               names().add(compound_amount_unit(name))};
+    }
+    return facts;
+  }
+
+  // The entry of `id` in a table by NameId, grown as names are added.
+  template <typename Fact>
+  static Fact& fact_of(std::vector<Fact>& facts, NameId id) {
+    const auto at = static_cast<uint32_t>(id);
+    if (at >= facts.size()) facts.resize(at + 1 + facts.size() / 2, Fact{});
+    return facts[at];
+  }
+
+  Names& names() { return result_.names; }
 
   UnitOperation read_unit_operation(pugi::xml_node node, const std::string& id, const std::string& full_type,
                                     const std::string& tag, const std::string& original_tag) {
@@ -290,7 +334,7 @@ class SimulationReader {
     block.full_type = full_type;
     block.type = short_class(full_type);
     read_status(node, block.calculated, block.error_message);
-    block.results = read_block_values(doc_, node, block.type, tag_of_);
+    block.results = object_values_.block_values(node, block.type);
     return block;
   }
 
@@ -413,11 +457,22 @@ class SimulationReader {
 
   XmlDocument doc_;
   Simulation result_;
-  std::set<std::string> compound_names_;
   std::unordered_map<std::string, std::string> compound_keys_;  // folded name -> name
   std::unordered_map<std::string, GraphicEntry> graphics_;
-  std::unordered_map<std::string, std::string> tag_of_;
+  TagOfObject tag_of_;
   Positions stream_at_, unit_at_, drawing_at_;
+  ObjectValues object_values_{doc_, result_.names, tag_of_};
+  const NameId molarfraction_ = names().add("molarfraction");
+  const NameId temperature_ = names().add("temperature");
+  const NameId pressure_ = names().add("pressure");
+  const NameId vapor_fraction_ = names().add("vapor_fraction");
+  // By NameId: whether it is a compound of the file's list, facts of phase
+  // fields, and the group of fields (a phase's, a compound's) it was last met in.
+  std::vector<uint8_t> is_compound_;
+  std::vector<FieldFacts> field_facts_;
+  std::vector<uint32_t> group_of_;
+  uint32_t group_ = 0;
+  std::vector<Quantity> values_read_;
 };
 
 }  // namespace

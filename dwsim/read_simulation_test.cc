@@ -107,12 +107,12 @@ TEST_P(SharedCase, StreamValuesMatchTheFile) {
     if (stream.kind == StreamKind::energy) {
       ASSERT_EQ(stream.energy_flow.size(), 1u);
       EXPECT_DOUBLE_EQ(stream.energy_flow[0].value, number(object + "/EnergyFlow"));
-      EXPECT_EQ(stream.energy_flow[0].unit, "kW");
+      EXPECT_EQ(simulation_.text(stream.energy_flow[0].unit), "kW");
       continue;
     }
     ASSERT_FALSE(stream.phases.empty()) << stream.tag;
     const Phase& mixture = stream.phases[0];
-    EXPECT_EQ(mixture.name, "Mixture");
+    EXPECT_EQ(simulation_.text(mixture.name), "Mixture");
     const std::string properties = object + "/Phases/Phase[ID=0]/Properties[*]";
     const std::map<std::string, std::string> units{
         {"temperature", "K"}, {"pressure", "Pa"}, {"massflow", "kg/s"}, {"molarflow", "mol/s"},
@@ -120,19 +120,20 @@ TEST_P(SharedCase, StreamValuesMatchTheFile) {
         {"molecularWeight", "kg/kmol"}};
     for (const auto& [key, unit] : units) {
       const auto found = std::find_if(mixture.properties.begin(), mixture.properties.end(),
-                                      [&](const Quantity& q) { return q.key == key; });
+                                      [&](const Quantity& q) { return simulation_.text(q.key) == key; });
       const bool in_file = count((properties + "/" + key).c_str()) != 0;
       ASSERT_EQ(found != mixture.properties.end(), in_file) << stream.tag << " " << key;
       if (!in_file) continue;
       EXPECT_TRUE(SameValue(found->value, number(properties + "/" + key))) << stream.tag << " " << key;
-      EXPECT_EQ(found->unit, unit);
+      EXPECT_EQ(simulation_.text(found->unit), unit);
     }
     const std::string compounds = object + "/Phases/Phase[ID=0]/Compounds[*]/Compound";
     ASSERT_EQ(mixture.compounds.size(), xml_.select_nodes(compounds.c_str()).size()) << stream.tag;
     for (const auto& amounts : mixture.compounds) {
       for (const auto& amount : amounts.amounts) {
-        const double written = number(compounds + "[Name='" + amounts.compound + "']/" + amount.key);
-        EXPECT_TRUE(SameValue(amount.value, written)) << stream.tag << " " << amounts.compound << " " << amount.key;
+        const std::string compound(simulation_.text(amounts.compound)), key(simulation_.text(amount.key));
+        const double written = number(compounds + "[Name='" + compound + "']/" + key);
+        EXPECT_TRUE(SameValue(amount.value, written)) << stream.tag << " " << compound << " " << key;
       }
     }
     // A phase is kept when, and only when, the file gives it a molar fraction above zero.
@@ -147,10 +148,10 @@ TEST_P(SharedCase, CompoundConstantsCarryTheirUnits) {
     EXPECT_EQ(compound.formula, xml_.select_node((base + "/Formula").c_str()).node().child_value());
     EXPECT_EQ(compound.cas_number, xml_.select_node((base + "/CAS_Number").c_str()).node().child_value());
     const auto weight = std::find_if(compound.constants.begin(), compound.constants.end(),
-                                     [](const Quantity& q) { return q.key == "Molar_Weight"; });
+                                     [&](const Quantity& q) { return simulation_.text(q.key) == "Molar_Weight"; });
     ASSERT_NE(weight, compound.constants.end());
     EXPECT_DOUBLE_EQ(weight->value, number(base + "/Molar_Weight"));
-    EXPECT_EQ(weight->unit, "kg/kmol");
+    EXPECT_EQ(simulation_.text(weight->unit), "kg/kmol");
   }
 }
 

@@ -8,14 +8,14 @@
 namespace tqmapper::dwsim {
 namespace {
 
-const Quantity* find(const std::vector<Quantity>& quantities, const std::string& key) {
-  for (const auto& quantity : quantities)
-    if (quantity.key == key) return &quantity;
-  return nullptr;
-}
-
 class Sample : public ::testing::Test {
  protected:
+  const Quantity* find(const std::vector<Quantity>& quantities, const std::string& key) const {
+    for (const auto& quantity : quantities)
+      if (simulation_.text(quantity.key) == key) return &quantity;
+    return nullptr;
+  }
+
   Simulation simulation_ = read_simulation(dwsim_test::sample_path());
 };
 
@@ -36,12 +36,12 @@ TEST_F(Sample, FlashSplitsTheHeatedFeed) {
   ASSERT_NE(heated, nullptr);
   ASSERT_EQ(heated->phases.size(), 3u);  // mixture, vapour, liquid
   EXPECT_DOUBLE_EQ(find(heated->phases[0].properties, "vapor_fraction")->value, 0.4);
-  EXPECT_EQ(heated->phases[1].name, "Vapor");
+  EXPECT_EQ(simulation_.text(heated->phases[1].name), "Vapor");
   EXPECT_DOUBLE_EQ(find(heated->phases[1].properties, "temperature")->value, 360.0);
   const auto& methanol = heated->phases[1].compounds[1];
-  EXPECT_EQ(methanol.compound, "Methanol");
+  EXPECT_EQ(simulation_.text(methanol.compound), "Methanol");
   EXPECT_DOUBLE_EQ(find(methanol.amounts, "MolarFlow")->value, 30.0);
-  EXPECT_EQ(find(methanol.amounts, "MolarFlow")->unit, "mol/s");
+  EXPECT_EQ(simulation_.text(find(methanol.amounts, "MolarFlow")->unit), "mol/s");
 }
 
 TEST_F(Sample, BlocksHaveTheirPortsResultsAndErrors) {
@@ -49,7 +49,7 @@ TEST_F(Sample, BlocksHaveTheirPortsResultsAndErrors) {
   ASSERT_NE(heater, nullptr);
   EXPECT_EQ(heater->type, "Heater");
   EXPECT_DOUBLE_EQ(find(heater->results, "DeltaQ")->value, 2120.0);
-  EXPECT_EQ(find(heater->results, "DeltaQ")->unit, "kW");
+  EXPECT_EQ(simulation_.text(find(heater->results, "DeltaQ")->unit), "kW");
   ASSERT_EQ(heater->ports.size(), 3u);
   EXPECT_EQ(heater->ports[1].stream_tag, "Q-101");
   EXPECT_EQ(heater->ports[1].stream_kind, StreamKind::energy);

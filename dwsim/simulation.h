@@ -1,6 +1,7 @@
 #pragma once
 // Simulation: everything read from one DWSIM saved flowsheet (.dwxmz/.dwxml).
-// A plain model: UTF-8 strings and doubles, no links into the XML.
+// A plain model: UTF-8 strings and doubles, no links into the XML; the texts
+// of values are held once each, in `names`.
 
 #include <string>
 #include <string_view>
@@ -26,6 +27,10 @@ struct Simulation {
   std::vector<UnitOperation> unit_operations;  // file order
   std::vector<Drawing> drawings;               // one per GraphicObject, file order
   std::vector<Notice> notices;
+  // The texts of every Quantity, CompoundAmounts and Phase name above.
+  Names names;
+
+  std::string_view text(NameId id) const noexcept { return names[id]; }
 
   // By DWSIM object name: one look-up each once index() has been called on
   // the lists as they are (read_simulation does), a scan otherwise.

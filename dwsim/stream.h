@@ -14,7 +14,7 @@ enum class StreamKind { material, energy };
 // compound there (MoleFraction, MassFraction, MolarFlow, MassFlow, Kvalue,
 // FugacityCoeff, PartialPressure, ...).
 struct CompoundAmounts {
-  std::string compound;  // Compound::name
+  NameId compound = kNoName;  // Compound::name
   std::vector<Quantity> amounts;
 };
 
@@ -22,8 +22,8 @@ struct CompoundAmounts {
 // OverallLiquid, Vapor, Liquid1, Liquid2, Liquid3, Aqueous, Solid) for every
 // stream; only the mixture and the phases present (molar fraction > 0) are kept.
 struct Phase {
-  int id = 0;        // DWSIM's phase index; 0 is the mixture
-  std::string name;  // DWSIM's phase name
+  int id = 0;                // DWSIM's phase index; 0 is the mixture
+  NameId name = kNoName;     // DWSIM's phase name
   // Every number under the phase's Properties (temperature, pressure,
   // massflow, enthalpy, dewTemperature, speedOfSound, ...), and on the
   // mixture "vapor_fraction": the Vapor phase's molarfraction, or 0 where

@@ -279,6 +279,13 @@ std::string_view XmlDocument::text_view(pugi::xml_node node) const {
   return value;
 }
 
+std::string_view XmlDocument::leaf_text(pugi::xml_node node, ParsedNumber& parsed) const {
+  const std::string_view value = node.child_value();
+  parsed = parse_number(value);
+  if (parsed.problem == NumberProblem::not_a_number) check_utf8(node, value, "text");
+  return value;
+}
+
 std::string XmlDocument::text_of_child(pugi::xml_node parent, const char* name) const {
   return text(child(parent, name));
 }

@@ -62,6 +62,9 @@ class XmlDocument {
   // The element's text, checked to be UTF-8; the view lives as long as the document.
   std::string text(pugi::xml_node node) const;
   std::string_view text_view(pugi::xml_node node) const;
+  // The element's text and, in `parsed`, the number it spells. The text is
+  // checked to be UTF-8 only where it spells none: a number's spelling is ASCII.
+  std::string_view leaf_text(pugi::xml_node node, ParsedNumber& parsed) const;
   std::string text_of_child(pugi::xml_node parent, const char* name) const;            // required
   std::string optional_text_of_child(pugi::xml_node parent, const char* name) const;   // "" when absent
   std::string attribute(pugi::xml_node node, const char* name) const;                  // "" when absent
