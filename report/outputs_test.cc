@@ -293,7 +293,8 @@ TEST(XlsxReport, SheetNamesAreMadeValidAndTooLongATextIsRefused) {
                                                                "Not on any flowsheet", "Components", "Blocks", "Ports",
                                                                "Errors"}));
 
-  run.streams[0].results[0].value = std::string(40000, 'v');
+  const std::string long_value(40000, 'v');
+  run.streams[0].results[0].value = long_value;
   std::ostringstream refused;
   try {
     write_xlsx(run, Units(), refused);

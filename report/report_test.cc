@@ -129,7 +129,9 @@ Expected expected_stream_results(pugi::xml_node object) {
 
 Expected walked_results(const std::vector<ResultValue>& results) {
   Expected walked;
-  for (const auto& result : results) walked[result.name + "|" + result.component] = {number(result.value), result.unit};
+  for (const auto& result : results)
+    walked[std::string(result.name) + "|" + std::string(result.component)] = {number(std::string(result.value)),
+                                                                               std::string(result.unit)};
   return walked;
 }
 

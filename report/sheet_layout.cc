@@ -178,12 +178,13 @@ bool is_recycle(const std::string& name) { return lower(name).find("recycle") !=
 // The stream's duty, from its EnergyFlow result: "2,562.12 kW".
 std::string duty_of(const WalkedStream& stream) {
   for (const auto& result : stream.results) {
-    if (lower(result.name) != "energyflow" || !result.component.empty()) continue;
+    if (lower(std::string(result.name)) != "energyflow" || !result.component.empty()) continue;
+    const std::string text(result.value);
     char* end = nullptr;
-    const double value = std::strtod(result.value.c_str(), &end);
-    const bool number = end != result.value.c_str() && *end == '\0' && std::isfinite(value);
-    const std::string shown = number ? grouped_number(value) : result.value;
-    return result.unit.empty() ? shown : shown + " " + result.unit;
+    const double value = std::strtod(text.c_str(), &end);
+    const bool number = end != text.c_str() && *end == '\0' && std::isfinite(value);
+    const std::string shown = number ? grouped_number(value) : text;
+    return result.unit.empty() ? shown : shown + " " + std::string(result.unit);
   }
   return "";
 }

@@ -19,14 +19,17 @@ std::string u8(const Text& text) { return utf8_from_text(text); }
 Text u16(const std::string& text) { return text_from_utf8(text); }
 
 // A reader may hand out results as the collection itself or as the item that holds it.
-std::vector<ResultValue> results_of(const ObjectRef& answer) {
+std::vector<ResultValue> results_of(const ObjectRef& answer, ResultTexts& texts) {
   ObjectRef collection = answer;
   if (auto* stream = dynamic_cast<MapperStream*>(answer.get())) collection = stream->Results();
   else if (auto* block = dynamic_cast<MapperBlock*>(answer.get())) collection = block->Results();
   else if (auto* component = dynamic_cast<MapperComponent*>(answer.get())) collection = component->Results();
   std::vector<ResultValue> results;
+  if (auto* list = dynamic_cast<Collection*>(collection.get())) results.reserve(static_cast<size_t>(list->Count()));
   for_each_element<Collection, MapperResult>(collection, [&](MapperResult& result) {
-    results.push_back({u8(result.Name()), u8(result.Value()), u8(result.Unit()), u8(result.ComponentID())});
+    results.push_back({texts.shared(result.field(MapperResult::kName)), texts.value(result.field(MapperResult::kValue)),
+                       texts.shared(result.field(MapperResult::kUnit)),
+                       texts.shared(result.field(MapperResult::kComponentID))});
   });
   return results;
 }
@@ -82,6 +85,8 @@ WalkedRun walk_run(ITQMapperReader& reader, const std::string& file, const Progr
   OpenFiles open{reader};
 
   WalkedRun run;
+  auto texts = std::make_shared<ResultTexts>();
+  run.texts = texts;
   run.file = file;
   run.name = u8(reader.RunName());
   run.date = u8(reader.RunDate());
@@ -123,17 +128,17 @@ WalkedRun walk_run(ITQMapperReader& reader, const std::string& file, const Progr
   };
 
   for_each_element<MapperComponents, MapperComponent>(component_list, [&](MapperComponent& c) {
-    run.components.push_back({u8(c.ID()), u8(c.Alias()), results_of(reader.ComponentResults(c.ID()))});
+    run.components.push_back({u8(c.ID()), u8(c.Alias()), results_of(reader.ComponentResults(c.ID()), *texts)});
     step("components");
   });
   for_each_element<MapperStreams, MapperStream>(stream_list, [&](MapperStream& s) {
-    run.streams.push_back({u8(s.ID()), u8(s.DisplayName()), results_of(reader.StreamResults(s.ID()))});
+    run.streams.push_back({u8(s.ID()), u8(s.DisplayName()), results_of(reader.StreamResults(s.ID()), *texts)});
     step("streams");
   });
   for (size_t i = 0; i < blocks.size(); ++i) {
     MapperBlock& b = *blocks[i];
     run.blocks.push_back({u8(b.ID()), u8(b.SubID()), u8(b.BlockType()), u8(b.DisplayName()),
-                          results_of(reader.BlockResults(b.ID(), b.SubID(), b.BlockType())), tally_of(b)});
+                          results_of(reader.BlockResults(b.ID(), b.SubID(), b.BlockType()), *texts), tally_of(b)});
     step("blocks");
   }
   for_each_element<MapperSheetConnections, MapperSheetConnection>(reader.SheetConnections(), [&](MapperSheetConnection& c) {

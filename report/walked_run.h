@@ -4,17 +4,24 @@
 // report, the JSON and the drawing are written from one walk.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "report/result_texts.h"
 
 namespace tqmapper::report {
 
+// Views of texts that live as long as the run that holds the result (its
+// `texts`), or of texts its maker keeps: a walk copies some hundred thousand
+// results, most of whose names, units and components repeat.
 struct ResultValue {
-  std::string name;
-  std::string value;  // as the reader wrote it
-  std::string unit;
-  std::string component;  // "" for a result of the whole item
+  std::string_view name;
+  std::string_view value;  // as the reader wrote it
+  std::string_view unit;
+  std::string_view component;  // "" for a result of the whole item
 };
 
 struct WalkedComponent {
@@ -112,6 +119,9 @@ struct WalkedRun {
   std::vector<WalkedBlock> blocks;
   std::vector<SheetConnection> sheet_connections;
   std::vector<WalkedSheet> sheets;
+  // The texts the results view, shared by the run's copies; none for a run
+  // made by hand whose results view texts of its own.
+  std::shared_ptr<const ResultTexts> texts;
 };
 
 }  // namespace tqmapper::report

@@ -1,0 +1,78 @@
+#include "report/result_texts.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tqmapper::report {
+namespace {
+
+constexpr size_t kBlockBytes = size_t{1} << 20;
+constexpr size_t kFirstSlots = 256;
+
+bool is_ascii(TextView text) {
+  char16_t any = 0;
+  for (char16_t unit : text) any |= unit;
+  return any < 0x80;
+}
+
+}  // namespace
+
+ResultTexts::ResultTexts() : slots_(kFirstSlots, 0) {}
+
+uint64_t ResultTexts::hash(TextView text) noexcept {
+  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
+  uint64_t h = text.size() * kMultiplier;
+  for (char16_t unit : text) h = (h ^ unit) * kMultiplier;
+  return h ^ (h >> 32);
+}
+
+std::string_view ResultTexts::keep(TextView text) {
+  if (text.empty()) return {};
+  // Most texts are ASCII: narrowed in place, one unit to one byte.
+  std::string converted;
+  const bool ascii = is_ascii(text);
+  if (!ascii) converted = utf8_from_text(text);
+  const size_t bytes = ascii ? text.size() : converted.size();
+  if (bytes > block_left_) {
+    const size_t size = std::max(kBlockBytes, bytes);
+    blocks_.push_back(std::make_unique<char[]>(size));
+    block_end_ = blocks_.back().get();
+    block_left_ = size;
+  }
+  char* kept = block_end_;
+  if (ascii) std::transform(text.begin(), text.end(), kept, [](char16_t unit) { return static_cast<char>(unit); });
+  else std::memcpy(kept, converted.data(), bytes);
+  block_end_ += bytes;
+  block_left_ -= bytes;
+  return {kept, bytes};
+}
+
+std::string_view ResultTexts::value(TextView text) { return keep(text); }
+
+void ResultTexts::grow_slots() {
+  std::vector<uint32_t> slots(slots_.size() * 2, 0);
+  const size_t mask = slots.size() - 1;
+  for (uint32_t slot : slots_) {
+    if (slot == 0) continue;
+    size_t at = hash(shared_[slot - 1].key) & mask;
+    while (slots[at] != 0) at = (at + 1) & mask;
+    slots[at] = slot;
+  }
+  slots_ = std::move(slots);
+}
+
+std::string_view ResultTexts::shared(TextView text) {
+  if (text.empty()) return {};
+  const size_t mask = slots_.size() - 1;
+  size_t at = hash(text) & mask;
+  for (; slots_[at] != 0; at = (at + 1) & mask)
+    if (shared_[slots_[at] - 1].key == text) return shared_[slots_[at] - 1].utf8;
+  shared_.push_back({Text(text), keep(text)});
+  slots_[at] = static_cast<uint32_t>(shared_.size());
+  const std::string_view utf8 = shared_.back().utf8;
+  // At most half full, so that probes stay short.
+  if (2 * shared_.size() > slots_.size()) grow_slots();
+  return utf8;
+}
+
+}  // namespace tqmapper::report
