@@ -85,4 +85,12 @@ NameId Names::add(std::string_view text) {
   return NameId{id};
 }
 
+NameId Names::add(const char* text, NameId expected) {
+  const std::string_view known = (*this)[expected];
+  size_t i = 0;
+  while (i < known.size() && text[i] == known[i]) ++i;  // a kept text holds no NUL
+  if (i == known.size() && text[i] == '\0') return expected;
+  return add(std::string_view(text));
+}
+
 }  // namespace tqmapper::dwsim

@@ -28,6 +28,11 @@ class Names {
 
   // The id of `text`, which is added when new; ids count up from 0 ("").
   NameId add(std::string_view text);
+  // The same for a text ending in NUL, compared first with `expected`'s: a
+  // file holds the same names in the same order object after object, so a
+  // reader that passes the id it met at the same place last time mostly
+  // finds it without hashing or measuring the text.
+  NameId add(const char* text, NameId expected);
   // The text of an id this table gave; valid as long as the table.
   std::string_view operator[](NameId id) const noexcept { return texts_[static_cast<uint32_t>(id)]; }
   // Every id below size() is in use.

@@ -250,8 +250,9 @@ class SimulationReader {
     if (properties) {
       values_read_.clear();
       ++group_;
+      size_t place = 0;
       for (auto field = properties.first_child(); field; field = field.next_sibling())
-        read_number_field(field, kept || field == fraction, FieldGroup::phase);
+        read_number_field(field, kept || field == fraction, FieldGroup::phase, place);
       // Room for the temperature and pressure a phase shares, or the mixture's vapour fraction.
       phase.properties.reserve(values_read_.size() + 2);
       phase.properties.assign(values_read_.begin(), values_read_.end());
@@ -266,8 +267,9 @@ class SimulationReader {
                               "\" is not in the file's <Compounds> section");
         values_read_.clear();
         ++group_;
+        size_t place = 0;
         for (auto field = compound_node.first_child(); field; field = field.next_sibling())
-          read_number_field(field, kept, FieldGroup::compound);
+          read_number_field(field, kept, FieldGroup::compound, place);
         if (!kept) continue;
         amounts.amounts.assign(values_read_.begin(), values_read_.end());
         phase.compounds.push_back(std::move(amounts));
@@ -282,9 +284,13 @@ class SimulationReader {
   // when `keep`, or only checks it. A name DWSIM writes as a number must be
   // one; other leaves holding text are DWSIM's descriptions of the phase or
   // compound, not values of the stream. Only the first of a name counts.
-  void read_number_field(pugi::xml_node field, bool keep, FieldGroup group) {
+  // `place` counts the group's leaves so far.
+  void read_number_field(pugi::xml_node field, bool keep, FieldGroup group, size_t& place) {
     if (field.type() != pugi::node_element || has_element_children(field)) return;
-    const NameId key = names().add(field.name());
+    std::vector<NameId>& met = group == FieldGroup::phase ? phase_names_met_ : compound_names_met_;
+    if (place == met.size()) met.push_back(kNoName);
+    const NameId key = met[place] = names().add(field.name(), met[place]);
+    ++place;
     uint32_t& last_group = fact_of(group_of_, key);
     if (last_group == group_) return;
     last_group = group_;
@@ -472,6 +478,8 @@ class SimulationReader {
   std::vector<FieldFacts> field_facts_;
   std::vector<uint32_t> group_of_;
   uint32_t group_ = 0;
+  // The names met at each place of the last phase's and compound's fields.
+  std::vector<NameId> phase_names_met_, compound_names_met_;
   std::vector<Quantity> values_read_;
 };
 
