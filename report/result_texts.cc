@@ -61,18 +61,28 @@ void ResultTexts::grow_slots() {
   slots_ = std::move(slots);
 }
 
-std::string_view ResultTexts::shared(TextView text) {
-  if (text.empty()) return {};
+uint32_t ResultTexts::entry_of(TextView text) {
   const size_t mask = slots_.size() - 1;
   size_t at = hash(text) & mask;
   for (; slots_[at] != 0; at = (at + 1) & mask)
-    if (shared_[slots_[at] - 1].key == text) return shared_[slots_[at] - 1].utf8;
+    if (shared_[slots_[at] - 1].key == text) return slots_[at];
   shared_.push_back({Text(text), keep(text)});
-  slots_[at] = static_cast<uint32_t>(shared_.size());
-  const std::string_view utf8 = shared_.back().utf8;
+  const auto entry = static_cast<uint32_t>(shared_.size());
+  slots_[at] = entry;
   // At most half full, so that probes stay short.
   if (2 * shared_.size() > slots_.size()) grow_slots();
-  return utf8;
+  return entry;
+}
+
+std::string_view ResultTexts::shared(TextView text) {
+  if (text.empty()) return {};
+  return shared_[entry_of(text) - 1].utf8;
+}
+
+std::string_view ResultTexts::shared(TextView text, uint32_t& expected) {
+  if (text.empty()) return {};
+  if (expected == 0 || shared_[expected - 1].key != text) expected = entry_of(text);
+  return shared_[expected - 1].utf8;
 }
 
 }  // namespace tqmapper::report

@@ -22,6 +22,11 @@ class ResultTexts {
 
   // `text` in UTF-8, held once however often it is asked for.
   std::string_view shared(TextView text);
+  // The same, compared first with the text `expected` stands for, and then
+  // set to stand for this one: a walk meets the same names in the same order
+  // from item to item, so a caller that keeps what it met at each place of a
+  // list mostly finds its text without hashing it. Starts as 0.
+  std::string_view shared(TextView text, uint32_t& expected);
   // `text` in UTF-8, kept as one more value.
   std::string_view value(TextView text);
 
@@ -31,6 +36,8 @@ class ResultTexts {
     std::string_view utf8;
   };
   static uint64_t hash(TextView text) noexcept;
+  // The entry of a text that is not empty, plus one.
+  uint32_t entry_of(TextView text);
   std::string_view keep(TextView text);
   void grow_slots();
 

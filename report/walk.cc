@@ -18,18 +18,36 @@ namespace {
 std::string u8(const Text& text) { return utf8_from_text(text); }
 Text u16(const std::string& text) { return text_from_utf8(text); }
 
+// What results_of met, to guess each text before looking it up: by the
+// entry of a name, the name that followed it and the unit it came with last
+// time. A list's names follow one another as in the lists before it, and a
+// component stays for the run of names filed under it.
+struct MetTexts {
+  std::vector<uint32_t> name_after, unit_with;
+
+  static uint32_t& at(std::vector<uint32_t>& entries, uint32_t entry) {
+    if (entry >= entries.size()) entries.resize(entry + 1 + entries.size() / 2, 0);
+    return entries[entry];
+  }
+};
+
 // A reader may hand out results as the collection itself or as the item that holds it.
-std::vector<ResultValue> results_of(const ObjectRef& answer, ResultTexts& texts) {
+std::vector<ResultValue> results_of(const ObjectRef& answer, ResultTexts& texts, MetTexts& met) {
   ObjectRef collection = answer;
   if (auto* stream = dynamic_cast<MapperStream*>(answer.get())) collection = stream->Results();
   else if (auto* block = dynamic_cast<MapperBlock*>(answer.get())) collection = block->Results();
   else if (auto* component = dynamic_cast<MapperComponent*>(answer.get())) collection = component->Results();
   std::vector<ResultValue> results;
   if (auto* list = dynamic_cast<Collection*>(collection.get())) results.reserve(static_cast<size_t>(list->Count()));
+  uint32_t name = 0, component = 0;  // the last result's, 0 before the first
   for_each_element<Collection, MapperResult>(collection, [&](MapperResult& result) {
-    results.push_back({texts.shared(result.field(MapperResult::kName)), texts.value(result.field(MapperResult::kValue)),
-                       texts.shared(result.field(MapperResult::kUnit)),
-                       texts.shared(result.field(MapperResult::kComponentID))});
+    uint32_t& next_name = MetTexts::at(met.name_after, name);
+    const std::string_view name_text = texts.shared(result.field(MapperResult::kName), next_name);
+    name = next_name;
+    uint32_t& unit = MetTexts::at(met.unit_with, name);
+    const std::string_view unit_text = texts.shared(result.field(MapperResult::kUnit), unit);
+    results.push_back({name_text, texts.value(result.field(MapperResult::kValue)), unit_text,
+                       texts.shared(result.field(MapperResult::kComponentID), component)});
   });
   return results;
 }
@@ -87,6 +105,7 @@ WalkedRun walk_run(ITQMapperReader& reader, const std::string& file, const Progr
   WalkedRun run;
   auto texts = std::make_shared<ResultTexts>();
   run.texts = texts;
+  MetTexts component_texts, stream_texts, block_texts;
   run.file = file;
   run.name = u8(reader.RunName());
   run.date = u8(reader.RunDate());
@@ -128,17 +147,17 @@ WalkedRun walk_run(ITQMapperReader& reader, const std::string& file, const Progr
   };
 
   for_each_element<MapperComponents, MapperComponent>(component_list, [&](MapperComponent& c) {
-    run.components.push_back({u8(c.ID()), u8(c.Alias()), results_of(reader.ComponentResults(c.ID()), *texts)});
+    run.components.push_back({u8(c.ID()), u8(c.Alias()), results_of(reader.ComponentResults(c.ID()), *texts, component_texts)});
     step("components");
   });
   for_each_element<MapperStreams, MapperStream>(stream_list, [&](MapperStream& s) {
-    run.streams.push_back({u8(s.ID()), u8(s.DisplayName()), results_of(reader.StreamResults(s.ID()), *texts)});
+    run.streams.push_back({u8(s.ID()), u8(s.DisplayName()), results_of(reader.StreamResults(s.ID()), *texts, stream_texts)});
     step("streams");
   });
   for (size_t i = 0; i < blocks.size(); ++i) {
     MapperBlock& b = *blocks[i];
     run.blocks.push_back({u8(b.ID()), u8(b.SubID()), u8(b.BlockType()), u8(b.DisplayName()),
-                          results_of(reader.BlockResults(b.ID(), b.SubID(), b.BlockType()), *texts), tally_of(b)});
+                          results_of(reader.BlockResults(b.ID(), b.SubID(), b.BlockType()), *texts, block_texts), tally_of(b)});
     step("blocks");
   }
   for_each_element<MapperSheetConnections, MapperSheetConnection>(reader.SheetConnections(), [&](MapperSheetConnection& c) {
