@@ -6,7 +6,7 @@
 #include <limits>
 #include <optional>
 #include <queue>
-#include <tuple>
+#include <utility>
 #include <unordered_map>
 
 #include "dwsim/work_meter.h"
@@ -76,6 +76,9 @@ double distance_out_of(const Box& box, Point from, Heading heading) {
 // stretch where it is.
 class Occupancy {
  public:
+  // The runs on one row or column.
+  struct Line;
+
   void add(const std::vector<Point>& path, int group) {
     for (size_t i = 1; i < path.size(); ++i) {
       const Point a = path[i - 1], b = path[i];
@@ -84,12 +87,18 @@ class Occupancy {
     }
   }
   void add_run(Point a, Point b, int group) { add({a, b}, group); }
-  // Whether a line of another group runs through or ends at `p`.
-  bool touches(Point p, int group) const {
-    for (const auto& [at, along_line, is_horizontal] : {std::tuple{p.y, p.x, true}, std::tuple{p.x, p.y, false}}) {
-      const auto found = lines_.find(key(at, is_horizontal));
-      if (found == lines_.end()) continue;
-      const Line& line = found->second;
+  // The runs on the line at `at`, or null where none runs: a search over a
+  // graph finds each of its rows and columns once, not at every step.
+  const Line* line_at(double at, bool is_horizontal) const {
+    const auto found = lines_.find(key(at, is_horizontal));
+    return found == lines_.end() ? nullptr : &found->second;
+  }
+  // Whether a line of another group runs through or ends at `p`; `row` and
+  // `column` are line_at(p.y, true) and line_at(p.x, false).
+  bool touches(Point p, const Line* row, const Line* column, int group) const {
+    for (const auto& [found, along_line] : {std::pair{row, p.x}, std::pair{column, p.y}}) {
+      if (found == nullptr) continue;
+      const Line& line = *found;
       const double along = along_line;  // clang 14 captures no structured binding
       const auto touching = [&](const Run& run) {
         ++look_up_steps;
@@ -101,11 +110,10 @@ class Occupancy {
     }
     return false;
   }
-  // Length of [lo, hi] on the line at `at` that other groups already run along.
-  double shared(double at, bool is_horizontal, double lo, double hi, int group) const {
-    const auto found = lines_.find(key(at, is_horizontal));
-    if (found == lines_.end()) return 0;
-    const Line& line = found->second;
+  // Length of [lo, hi] on `found`, line_at a coordinate, that other groups already run along.
+  double shared(const Line* found, double lo, double hi, int group) const {
+    if (found == nullptr) return 0;
+    const Line& line = *found;
     double length = 0;
     const auto count = [&](const Run& run) {
       ++look_up_steps;
@@ -127,7 +135,6 @@ class Occupancy {
     return std::min(length, hi - lo);
   }
 
- private:
   struct Run {
     double lo, hi;
     int group;
@@ -136,6 +143,8 @@ class Occupancy {
     std::unordered_map<int64_t, std::vector<Run>> stretches;
     std::vector<Run> long_runs;  // across more than kLongRun stretches
   };
+
+ private:
   static constexpr double kStretch = 256;
   static constexpr int64_t kLongRun = 16;
 
@@ -371,6 +380,10 @@ std::optional<std::vector<Point>> search(const Grid& grid, const Stubbed& line, 
   };
   std::vector<double> cost(grid.states(), kInfinity);
   std::vector<int32_t> parent(grid.states(), -1);
+  // The runs on each row and column of the graph.
+  std::vector<const Occupancy::Line*> rows(grid.ny()), columns(grid.nx());
+  for (size_t iy = 0; iy < grid.ny(); ++iy) rows[iy] = taken.line_at(grid.at(iy * grid.nx()).y, true);
+  for (size_t ix = 0; ix < grid.nx(); ++ix) columns[ix] = taken.line_at(grid.at(ix).x, false);
   using Entry = std::pair<double, size_t>;
   std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
   const size_t first = *start * 4 + static_cast<size_t>(line.leave);
@@ -394,6 +407,8 @@ std::optional<std::vector<Point>> search(const Grid& grid, const Stubbed& line, 
       }
     }
     const Point here = grid.at(node);
+    const Occupancy::Line* row = rows[node / grid.nx()];
+    const Occupancy::Line* column = columns[node % grid.nx()];
     for (int h = 0; h < 4; ++h) {
       const Heading towards = static_cast<Heading>(h);
       if (towards == opposite(heading)) continue;
@@ -401,14 +416,14 @@ std::optional<std::vector<Point>> search(const Grid& grid, const Stubbed& line, 
       if (!neighbour) continue;
       const Point there = grid.at(*neighbour);
       const double length = std::fabs(there.x - here.x) + std::fabs(there.y - here.y);
-      const double shared = horizontal(towards) ? taken.shared(here.y, true, std::min(here.x, there.x),
-                                                               std::max(here.x, there.x), line.group)
-                                                : taken.shared(here.x, false, std::min(here.y, there.y),
-                                                               std::max(here.y, there.y), line.group);
+      const double shared =
+          horizontal(towards)
+              ? taken.shared(row, std::min(here.x, there.x), std::max(here.x, there.x), line.group)
+              : taken.shared(column, std::min(here.y, there.y), std::max(here.y, there.y), line.group);
       // A bend where another line runs would read as a junction of the two.
-      const double bend = towards == heading ? 0
-                          : taken.touches(here, line.group) ? 2 * options.bend_cost
-                                                            : options.bend_cost;
+      const double bend = towards == heading                                 ? 0
+                          : taken.touches(here, row, column, line.group) ? 2 * options.bend_cost
+                                                                         : options.bend_cost;
       const double along_box = grid.hugs(node, towards) ? options.hug_cost * length : 0;
       // Of paths alike, the one whose runs lie half way between the ends, as DWSIM draws them.
       const double off_centre = horizontal(towards) ? std::fabs(here.y - middle.y) : std::fabs(here.x - middle.x);
@@ -691,8 +706,10 @@ std::vector<std::vector<Point>> route_lines(const std::vector<Box>& obstacles, c
     into.insert(into.end(), first, last);
   };
   std::vector<std::vector<Point>> paths;
+  // The boxes a line's graph holds: all but those a line gives up (below),
+  // set again for the next line.
+  std::vector<char> active(grown.size(), 1);
   for (const Stubbed& line : stubbed) {
-    std::vector<char> active(grown.size(), 1);
     const auto attempt = [&](const Box* window) -> std::optional<std::vector<Point>> {
       if (window == nullptr && whole_too_large) return std::nullopt;
       std::vector<double> xs{line.s1.x, line.e1.x}, ys{line.s1.y, line.e1.y};
@@ -716,10 +733,13 @@ std::vector<std::vector<Point>> route_lines(const std::vector<Box>& obstacles, c
     if (!path) path = attempt(nullptr);
     if (!path && !whole_too_large) {
       // An end buried in another box: give up the boxes that hold the ends.
+      std::vector<size_t> given_up;
       for (size_t o = 0; o < grown.size(); ++o)
         if (grown[o].holds(line.s1) || grown[o].holds(line.e1) || grown[o].holds(line.s0) || grown[o].holds(line.e0))
-          active[o] = 0;
+          given_up.push_back(o);
+      for (size_t o : given_up) active[o] = 0;
       path = attempt(nullptr);
+      for (size_t o : given_up) active[o] = 1;
     }
     paths.push_back(path ? *path : elbow(line));
     taken.add(paths.back(), line.group);
