@@ -1,11 +1,17 @@
 #include "report/report_program.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
-#include <sstream>
 
 #include "core/failure.h"
 #include "report/csv_report.h"
@@ -144,6 +150,47 @@ std::string known_types() {
   return list;
 }
 
+// A new file beside `target`, named after it, that becomes `target` when put
+// in place and is removed otherwise.
+class PartialFile {
+ public:
+  explicit PartialFile(const std::string& target) : target_(target) {
+    // Made here, so that no other run writes into it; the next name when one is there.
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      std::string name = target + ".partial-" + std::to_string(getpid());
+      if (attempt > 0) name.append("-").append(std::to_string(attempt));
+      const int made = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (made >= 0) {
+        ::close(made);
+        path_ = name;
+      } else if (errno != EEXIST) {
+        break;
+      }
+    }
+    if (path_.empty()) why_ = std::strerror(errno);
+  }
+  ~PartialFile() {
+    if (!path_.empty()) std::remove(path_.c_str());
+  }
+  PartialFile(const PartialFile&) = delete;
+  PartialFile& operator=(const PartialFile&) = delete;
+
+  bool made() const { return !path_.empty(); }
+  const std::string& path() const { return path_; }
+  const std::string& why() const { return why_; }
+  bool put_in_place() {
+    if (std::rename(path_.c_str(), target_.c_str()) != 0) {
+      why_ = std::strerror(errno);
+      return false;
+    }
+    path_.clear();
+    return true;
+  }
+
+ private:
+  std::string target_, path_, why_;
+};
+
 // Progress on a terminal: a line redrawn at most ten times a second, wiped at the end.
 class ProgressLine {
  public:
@@ -166,19 +213,56 @@ class ProgressLine {
   bool shown_ = false;
 };
 
-// Writes one output to its file, or to `out` for "-".
-bool write_output(const std::string& path, const std::string& content, std::ostream& out, std::ostream& err) {
+// Writes one output as it is made: to `out` for "-" (where a writer that
+// fails midway leaves what it wrote), and otherwise into a file of its own
+// beside `path` that takes the path's place once the output is whole, so that
+// an output that fails leaves no half file and an earlier file at the path as
+// it was. A path that names something other than a file (a device, a pipe) is
+// written directly. False, with a message on `err`, when the output failed.
+bool write_output(const std::string& path, const std::function<void(std::ostream&)>& write, std::ostream& out,
+                  std::ostream& err) {
+  const auto failed = [&](const std::string& why) {
+    err << "tqmapper-report: " << printable(path) << ": " << printable(why) << "\n";
+    return false;
+  };
   if (path == kStandardOutput) {
-    out << content;
+    try {
+      write(out);
+    } catch (const std::exception& error) {
+      return failed(error.what());
+    }
     return true;  // standard output is checked once, at the end
   }
-  std::ofstream file(path, std::ios::binary);
-  file << content;
-  file.close();
-  if (!file) {
-    err << "tqmapper-report: " << printable(path) << ": cannot write the file\n";
-    return false;
+  std::error_code ignored;
+  const std::filesystem::file_status found = std::filesystem::status(path, ignored);
+  if (std::filesystem::exists(found) && !std::filesystem::is_regular_file(found)) {
+    std::ofstream direct(path, std::ios::binary);
+    try {
+      if (direct) write(direct);
+    } catch (const std::exception& error) {
+      return failed(error.what());
+    }
+    direct.close();
+    return direct ? true : failed("cannot write the file");
   }
+  // A link stays a link: the file it names is replaced.
+  const std::string target = std::filesystem::exists(found) ? std::filesystem::canonical(path, ignored).string() : path;
+  if (target.empty()) return failed("cannot write the file");
+  PartialFile partial(target);
+  if (!partial.made()) return failed("cannot write the file: " + partial.why());
+  if (std::filesystem::exists(found)) std::filesystem::permissions(partial.path(), found.permissions(), ignored);
+  std::vector<char> buffer(size_t{1} << 20);
+  std::ofstream file;
+  file.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+  file.open(partial.path(), std::ios::binary | std::ios::trunc);
+  try {
+    if (file) write(file);
+  } catch (const std::exception& error) {
+    return failed(error.what());
+  }
+  file.close();
+  if (!file) return failed("cannot write the file");
+  if (!partial.put_in_place()) return failed("cannot write the file: " + partial.why());
   return true;
 }
 
@@ -256,20 +340,15 @@ int run_report(const std::vector<std::string>& arguments, std::ostream& out, std
   }
   bool written = true;
   for (const auto& [name, path] : options->outputs()) {
-    std::ostringstream content;
-    try {
-      const std::string_view option = name;
-      if (option == "--json") write_json(run, *units, content);
-      else if (option == "--csv") write_csv(run, *units, content);
-      else if (option == "--xlsx") write_xlsx(run, *units, content);
-      else if (option == "--html") write_html(run, *units, content);
-      else write_svg(run, content);
-    } catch (const std::exception& error) {
-      err << "tqmapper-report: " << printable(*path) << ": " << printable(error.what()) << "\n";
-      written = false;
-      continue;
-    }
-    written = write_output(*path, content.str(), out, err) && written;
+    const std::string_view option = name;
+    const auto write = [&](std::ostream& to) {
+      if (option == "--json") write_json(run, *units, to);
+      else if (option == "--csv") write_csv(run, *units, to);
+      else if (option == "--xlsx") write_xlsx(run, *units, to);
+      else if (option == "--html") write_html(run, *units, to);
+      else write_svg(run, to);
+    };
+    written = write_output(*path, write, out, err) && written;
   }
   // A full disk or a closed pipe must not pass for a report written.
   if (!out.flush()) {

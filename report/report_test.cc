@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <pugixml.hpp>
@@ -706,6 +711,71 @@ TEST(Walk, OddGraphicsStillGiveWellFormedOutput) {
   EXPECT_EQ(document.select_nodes("//g[@class='block']").size(), 1u);  // the one at NaN is left out
   EXPECT_EQ(svg.str().find("nan"), std::string::npos);
   EXPECT_EQ(svg.str().find("inf"), std::string::npos);
+}
+
+// One stream with a value longer than a workbook cell holds: the workbook is
+// refused, the other outputs are not.
+class TooLongForAWorkbook : public OpensButGivesNothing {
+ public:
+  TooLongForAWorkbook() {
+    streams_ = make<MapperStreams>();
+    streams_->Add(u"S1")->Add(u"note", Text(40000, u'v'));
+  }
+  ObjectRef StreamIDs() override { return streams_; }
+  ObjectRef StreamResults(const Text& id) override {
+    const auto stream = ref_cast<MapperStream>(streams_->Item(Variant(id)));
+    return stream ? stream->Results() : nullptr;
+  }
+
+ private:
+  Ref<MapperStreams> streams_;
+};
+
+// The files beside `path` whose names begin with its own.
+std::vector<std::string> files_named_after(const std::string& path) {
+  const std::filesystem::path file(path);
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(file.parent_path()))
+    if (entry.path().filename().string().rfind(file.filename().string(), 0) == 0) found.push_back(entry.path().string());
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// Each output goes to a file of its own beside the path and takes the path's
+// place once it is whole: a refused or cut-short output leaves no half file.
+TEST(ReportProgram, AnOutputIsWrittenWholeOrNotAtAll) {
+  add_reader_kind({"TooLong", {}, [] { return Ref<ITQMapperReader>(make<TooLongForAWorkbook>()); }, {}});
+  const std::string json = write_scratch_file("whole.json", "earlier"), xlsx = write_scratch_file("whole.xlsx", "earlier");
+  std::filesystem::permissions(json, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                         std::filesystem::perms::group_read);
+  const Outcome refused = run_program({"--reader", "TooLong", "--json", json, "--xlsx", xlsx, "run.any"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find(xlsx + ": sheet"), std::string::npos) << refused.err;
+  EXPECT_EQ(file_text(xlsx), "earlier");
+  EXPECT_EQ(file_text(json).rfind("{\n  \"file\": ", 0), 0u);
+  EXPECT_EQ(std::filesystem::status(json).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write | std::filesystem::perms::group_read);
+  EXPECT_EQ(files_named_after(json), std::vector<std::string>{json});
+  EXPECT_EQ(files_named_after(xlsx), std::vector<std::string>{xlsx});
+
+  // Files that cannot grow past 64 bytes, as on a full disk: the JSON stops midway.
+  const std::string cut = std::filesystem::path(json).replace_filename("cut.json").string();
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const rlimit small{64, limit.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const Outcome cut_short = run_program({"--json", cut, dwsim_test::sample_path()});
+  setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(cut_short.status, 1);
+  EXPECT_NE(cut_short.err.find(cut + ": cannot write the file"), std::string::npos) << cut_short.err;
+  EXPECT_TRUE(files_named_after(cut).empty());
+
+  // A path that is no file is written as it is, and stays what it was.
+  const Outcome to_device = run_program({"--json", "/dev/null", dwsim_test::sample_path()});
+  EXPECT_EQ(to_device.status, 0) << to_device.err;
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
 }
 
 TEST(ReportProgram, TakesWhatAnyReaderGives) {
