@@ -8,7 +8,11 @@
 #include <cstdlib>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <string_view>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
 
 #include "report/symbols.h"
 
@@ -96,19 +100,77 @@ TextBlock moved(const TextBlock& text, double left, double top) {
 double width_of(const Rect& r) { return r.right - r.left; }
 double height_of(const Rect& r) { return r.bottom - r.top; }
 
-// What a label must keep clear of, and what it should.
-struct Obstacles {
-  std::vector<Rect> hard;  // lines, arrowheads, stream arrows, other labels
-  std::vector<Rect> soft;  // symbols
+// What a label must keep clear of (lines, arrowheads, stream arrows, other
+// labels: hard) and what it should (symbols: soft), by the cells of a coarse
+// grid they cover, so that weighing a place looks at what is near it and not
+// at everything on the sheet.
+class Obstacles {
+ public:
+  void add_hard(const Rect& box) { add(box, 100); }
+  void add_soft(const Rect& box) { add(box, 10); }
 
+  // 100 for each hard obstacle `box` overlaps, 10 for each soft one.
   double cost(const Rect& box) const {
     double cost = 0;
-    for (const Rect& r : hard)
-      if (r.overlaps(box)) cost += 100;
-    for (const Rect& r : soft)
-      if (r.overlaps(box)) cost += 10;
+    ++query_;
+    const auto weigh = [&](uint32_t at) {
+      if (seen_[at] == query_) return;
+      seen_[at] = query_;
+      if (entries_[at].box.overlaps(box)) cost += entries_[at].weight;
+    };
+    const std::optional<CellSpan> span = cells_of(box);
+    if (!span || span->cells() > kMostCells) {
+      for (uint32_t at = 0; at < entries_.size(); ++at) weigh(at);
+      return cost;
+    }
+    for (int64_t y = span->y0; y <= span->y1; ++y)
+      for (int64_t x = span->x0; x <= span->x1; ++x)
+        if (const auto cell = cells_.find(key(x, y)); cell != cells_.end())
+          for (uint32_t at : cell->second) weigh(at);
+    for (uint32_t at : everywhere_) weigh(at);
     return cost;
   }
+
+ private:
+  static constexpr double kCell = 64;
+  static constexpr int64_t kMostCells = 4096;
+  struct Entry {
+    Rect box;
+    double weight;
+  };
+  struct CellSpan {
+    int64_t x0, x1, y0, y1;
+    int64_t cells() const { return (x1 - x0 + 1) * (y1 - y0 + 1); }
+  };
+  static std::optional<CellSpan> cells_of(const Rect& box) {
+    // Far out, or not a box at all: looked at by every query, as before the
+    // cells. Within kFar a cell's key cannot overflow.
+    constexpr double kFar = 1e9;
+    for (double v : {box.left, box.top, box.right, box.bottom})
+      if (!(std::fabs(v) < kFar)) return std::nullopt;
+    if (!(box.left <= box.right && box.top <= box.bottom)) return std::nullopt;
+    const auto cell = [](double v) { return static_cast<int64_t>(std::floor(v / kCell)); };
+    return CellSpan{cell(box.left), cell(box.right), cell(box.top), cell(box.bottom)};
+  }
+  static int64_t key(int64_t x, int64_t y) { return x * 4'000'000'007 + y; }
+  void add(const Rect& box, double weight) {
+    const auto at = static_cast<uint32_t>(entries_.size());
+    entries_.push_back({box, weight});
+    seen_.push_back(0);
+    const std::optional<CellSpan> span = cells_of(box);
+    if (!span || span->cells() > kMostCells) {
+      everywhere_.push_back(at);
+      return;
+    }
+    for (int64_t y = span->y0; y <= span->y1; ++y)
+      for (int64_t x = span->x0; x <= span->x1; ++x) cells_[key(x, y)].push_back(at);
+  }
+
+  std::vector<Entry> entries_;
+  std::unordered_map<int64_t, std::vector<uint32_t>> cells_;
+  std::vector<uint32_t> everywhere_;
+  mutable std::vector<uint64_t> seen_;
+  mutable uint64_t query_ = 0;
 };
 
 // The first candidate that touches nothing, else the one that touches least.
@@ -255,6 +317,18 @@ SheetLayout lay_out(const WalkedRun& run, const WalkedSheet& sheet) {
     block_label_at.push_back(p.label);
   }
 
+  // By stream: whether it runs into a recycle block, and out of one.
+  std::unordered_map<std::string_view, std::pair<bool, bool>> recycle_ports;
+  for (const auto& block : sheet.blocks) {
+    const bool recycle =
+        is_recycle(run.blocks[block.block].type) || (block.placement && is_recycle(block.placement->symbol));
+    if (!recycle) continue;
+    for (const auto& port : block.ports) {
+      auto& [into, out_of] = recycle_ports[port.stream];
+      (port.inlet ? into : out_of) = true;
+    }
+  }
+
   std::vector<Point> stream_label_at;
   for (const auto& on_sheet : sheet.streams) {
     if (!on_sheet.drawing) continue;
@@ -264,12 +338,8 @@ SheetLayout lay_out(const WalkedRun& run, const WalkedSheet& sheet) {
     stream.energy = lower(on_sheet.type) == "energy";
     const std::string& id = run.streams[on_sheet.stream].id;
     bool into_recycle = false, out_of_recycle = false;
-    for (const auto& block : sheet.blocks) {
-      const bool recycle = is_recycle(run.blocks[block.block].type) ||
-                           (block.placement && is_recycle(block.placement->symbol));
-      for (const auto& port : block.ports)
-        if (recycle && port.stream == id) (port.inlet ? into_recycle : out_of_recycle) = true;
-    }
+    if (const auto ports = recycle_ports.find(id); ports != recycle_ports.end())
+      std::tie(into_recycle, out_of_recycle) = ports->second;
     stream.recycle = into_recycle || out_of_recycle;
     for (const Point& point : drawing.path)
       if (finite(point) && (stream.path.empty() || point.x != stream.path.back().x || point.y != stream.path.back().y))
@@ -324,16 +394,16 @@ SheetLayout lay_out(const WalkedRun& run, const WalkedSheet& sheet) {
   Obstacles obstacles;
   for (const auto& stream : layout.streams) {
     for (size_t i = 1; i < stream.path.size(); ++i)
-      obstacles.hard.push_back(around({stream.path[i - 1], stream.path[i]}).grown(2));
+      obstacles.add_hard(around({stream.path[i - 1], stream.path[i]}).grown(2));
     for (const auto* mark : {&stream.arrowhead, &stream.icon, &stream.direction})
-      if (*mark) obstacles.hard.push_back((*mark)->box.grown(1));
+      if (*mark) obstacles.add_hard((*mark)->box.grown(1));
   }
-  for (const auto& block : layout.blocks) obstacles.soft.push_back(block.box.grown(1));
+  for (const auto& block : layout.blocks) obstacles.add_soft(block.box.grown(1));
 
   for (size_t i = 0; i < layout.blocks.size(); ++i) {
     BlockLayout& block = layout.blocks[i];
     block.label = place(block_label_places(block, block.label, block_label_at[i]), obstacles);
-    obstacles.hard.push_back(block.label.box.grown(1));
+    obstacles.add_hard(block.label.box.grown(1));
   }
   for (size_t i = 0; i < layout.streams.size(); ++i) {
     StreamLayout& stream = layout.streams[i];
@@ -342,7 +412,7 @@ SheetLayout lay_out(const WalkedRun& run, const WalkedSheet& sheet) {
       continue;
     }
     stream.label = place(stream_label_places(stream, stream.label, stream_label_at[i]), obstacles);
-    obstacles.hard.push_back(stream.label.box.grown(1));
+    obstacles.add_hard(stream.label.box.grown(1));
   }
 
   for (const auto& block : layout.blocks) {
