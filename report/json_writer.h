@@ -3,6 +3,7 @@
 // Texts must be valid UTF-8 (the walk's are); numbers are written
 // locale-free in their shortest form, NaN and infinities as null.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <ostream>
@@ -51,26 +52,35 @@ class JsonWriter {
     value(v);
   }
 
-  // `text` as a JSON string, quotes included.
+  // `text` as a JSON string, quotes included. Runs that need no escape are
+  // written whole: a report writes millions of short strings.
   static void string_to(std::ostream& out, std::string_view text) {
-    out << '"';
-    for (unsigned char c : text) {
+    out.put('"');
+    size_t run = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      const char* escaped = nullptr;
       switch (c) {
-        case '"': out << "\\\""; break;
-        case '\\': out << "\\\\"; break;
-        case '\n': out << "\\n"; break;
-        case '\r': out << "\\r"; break;
-        case '\t': out << "\\t"; break;
+        case '"': escaped = "\\\""; break;
+        case '\\': escaped = "\\\\"; break;
+        case '\n': escaped = "\\n"; break;
+        case '\r': escaped = "\\r"; break;
+        case '\t': escaped = "\\t"; break;
         default:
-          if (c < 0x20 || c == 0x7F) {
-            static constexpr char kHex[] = "0123456789abcdef";
-            out << "\\u00" << kHex[c >> 4] << kHex[c & 0xF];
-          } else {
-            out << static_cast<char>(c);
-          }
+          if (c >= 0x20 && c != 0x7F) continue;
+      }
+      out.write(text.data() + run, static_cast<std::streamsize>(i - run));
+      run = i + 1;
+      if (escaped != nullptr) {
+        out << escaped;
+      } else {
+        static constexpr char kHex[] = "0123456789abcdef";
+        const char code[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+        out.write(code, sizeof code);
       }
     }
-    out << '"';
+    out.write(text.data() + run, static_cast<std::streamsize>(text.size() - run));
+    out.put('"');
   }
 
  private:
@@ -96,7 +106,15 @@ class JsonWriter {
     newline();
     first_ = false;
   }
-  void newline() { out_ << '\n' << std::string(static_cast<size_t>(depth_) * 2, ' '); }
+  void newline() {
+    static constexpr std::string_view kSpaces = "                                ";
+    out_.put('\n');
+    for (size_t left = static_cast<size_t>(depth_) * 2; left > 0;) {
+      const size_t part = std::min(left, kSpaces.size());
+      out_.write(kSpaces.data(), static_cast<std::streamsize>(part));
+      left -= part;
+    }
+  }
   void string(std::string_view text) { string_to(out_, text); }
 
   std::ostream& out_;

@@ -1,5 +1,7 @@
 #include "report/printable.h"
 
+#include <algorithm>
+
 namespace tqmapper::report {
 namespace {
 
@@ -34,8 +36,13 @@ size_t sequence_length(std::string_view text) {
 }  // namespace
 
 std::string printable(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+  // Most texts are printable ASCII whole, and are copied as they are.
+  const auto plain = [](char c) { return c >= 0x20 && c < 0x7F; };
+  const auto first_other = std::find_if_not(text.begin(), text.end(), plain);
+  std::string out(text.begin(), first_other);
+  text.remove_prefix(static_cast<size_t>(first_other - text.begin()));
+  if (text.empty()) return out;
+  out.reserve(out.size() + text.size());
   while (!text.empty()) {
     const auto lead = static_cast<unsigned char>(text.front());
     if (lead < 0x20 || lead == 0x7F) {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "report/number_text.h"
@@ -14,7 +16,7 @@ namespace tqmapper::report {
 namespace {
 
 // Display width of UTF-8 text: one per code point.
-size_t columns_of(const std::string& text) {
+size_t columns_of(std::string_view text) {
   size_t count = 0;
   for (unsigned char c : text) count += (c & 0xC0) != 0x80;
   return count;
@@ -25,6 +27,16 @@ std::string padded(const std::string& text, size_t width, bool right = false) {
   if (used >= width) return text;
   const std::string fill(width - used, ' ');
   return right ? fill + text : text + fill;
+}
+
+// `text` padded to `width` columns on `line`, which a table reuses for every
+// line: a table of many items writes millions of cells.
+void append_padded(std::string& line, std::string_view text, size_t width, bool right = false) {
+  const size_t used = columns_of(text);
+  const size_t fill = used >= width ? 0 : width - used;
+  if (right) line.append(fill, ' ');
+  line.append(text);
+  if (!right) line.append(fill, ' ');
 }
 
 // Numbers to six significant digits; any other text as the reader wrote it.
@@ -38,33 +50,23 @@ struct LeadingRow {
   std::vector<std::string> cells;
 };
 
-// Which rows a page of columns [first, last] leaves out: rows without a value
-// there and, unless `all_rows`, phase rows each of whose values there is also
-// the value of the same property, component and unit in the mixture or a
-// phase above. A group's first row (heading or whole-item row) stays while any
-// of its component rows does. `folded` is set when a repeating row is left out.
-std::vector<bool> rows_left_out(const std::vector<ItemRow>& rows, size_t first, size_t last, bool all_rows,
-                                bool& folded) {
-  std::vector<bool> out(rows.size(), false);
-  std::map<std::tuple<std::string, std::string, std::string>, std::vector<size_t>> earlier;
+// What rows_left_out needs of a table's rows whatever the page: for each row
+// the rows above it of the same property, component and unit (none for a
+// heading), and where each group of a result and its component rows ends.
+struct RowRelations {
+  std::vector<std::vector<size_t>> same_above;
+  std::vector<std::pair<size_t, size_t>> groups;  // [first, end)
+};
+
+RowRelations relations_of(const std::vector<ItemRow>& rows) {
+  RowRelations relations;
+  relations.same_above.resize(rows.size());
+  std::map<std::tuple<std::string_view, std::string_view, std::string_view>, std::vector<size_t>> earlier;
   for (size_t r = 0; r < rows.size(); ++r) {
     const ItemRow& row = rows[r];
     if (row.heading) continue;
-    bool empty = true, repeats = !row.phase.empty();
     auto& same_key = earlier[{row.property, row.component, row.unit}];
-    for (size_t i = first; i <= last; ++i) {
-      const ShownResult* cell = row.cells[i];
-      if (cell == nullptr) continue;
-      empty = false;
-      bool found = false;
-      for (size_t q : same_key) {
-        const ShownResult* other = rows[q].cells[i];
-        found = found || (other != nullptr && other->text == cell->text);
-      }
-      repeats = repeats && found;
-    }
-    out[r] = empty || (!all_rows && repeats);
-    folded = folded || (!empty && out[r]);
+    relations.same_above[r] = same_key;
     same_key.push_back(r);
   }
   for (size_t group = 0; group < rows.size();) {
@@ -72,17 +74,50 @@ std::vector<bool> rows_left_out(const std::vector<ItemRow>& rows, size_t first, 
     while (end < rows.size() && !rows[end].component.empty() && rows[end].phase == rows[group].phase &&
            rows[end].property == rows[group].property && rows[end].unit == rows[group].unit)
       ++end;
+    relations.groups.emplace_back(group, end);
+    group = end;
+  }
+  return relations;
+}
+
+// Which rows a page of columns [first, last] leaves out: rows without a value
+// there and, unless `all_rows`, phase rows each of whose values there is also
+// the value of the same property, component and unit in the mixture or a
+// phase above. A group's first row (heading or whole-item row) stays while any
+// of its component rows does. `folded` is set when a repeating row is left out.
+std::vector<bool> rows_left_out(const std::vector<ItemRow>& rows, const RowRelations& relations, size_t first,
+                                size_t last, bool all_rows, bool& folded) {
+  std::vector<bool> out(rows.size(), false);
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const ItemRow& row = rows[r];
+    if (row.heading) continue;
+    bool empty = true, repeats = !row.phase.empty();
+    for (size_t i = first; i <= last; ++i) {
+      const ShownResult* cell = row.cells[i];
+      if (cell == nullptr) continue;
+      empty = false;
+      bool found = false;
+      for (size_t q : relations.same_above[r]) {
+        const ShownResult* other = rows[q].cells[i];
+        found = found || (other != nullptr && other->text == cell->text);
+      }
+      repeats = repeats && found;
+    }
+    out[r] = empty || (!all_rows && repeats);
+    folded = folded || (!empty && out[r]);
+  }
+  for (const auto& [group, end] : relations.groups) {
     bool all = rows[group].heading || out[group];
     for (size_t k = group + 1; k < end; ++k) all = all && out[k];
     out[group] = all;
-    group = end;
   }
   return out;
 }
 
-void print_line(std::ostream& out, std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  out << text << "\n";
+void print_line(std::ostream& out, std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.put('\n');
 }
 
 // A table with one column per item, split into pages of columns that fit
@@ -93,16 +128,12 @@ bool print_item_table(std::ostream& out, const std::string& corner, const std::v
                       const TextStyle& style) {
   if (names.empty()) return false;
   std::vector<std::string> labels, units;
-  std::vector<std::vector<std::string>> cells;
   for (const ItemRow& row : rows) {
     const size_t indent = row.phase.empty() ? 0 : 2;
     const bool first_of_group = row.component.empty();  // a heading or a whole-item row
     labels.push_back(std::string(indent, ' ') +
                      (first_of_group ? printable(row.property) : "  " + printable(row.component)));
     units.push_back(first_of_group ? printable(row.unit) : std::string());
-    std::vector<std::string> texts;
-    for (const ShownResult* cell : row.cells) texts.push_back(cell == nullptr ? std::string() : shown(*cell));
-    cells.push_back(std::move(texts));
   }
   size_t label_width = columns_of(corner), unit_width = 4;
   for (const auto& row : leading) label_width = std::max(label_width, columns_of(row.label));
@@ -110,42 +141,70 @@ bool print_item_table(std::ostream& out, const std::string& corner, const std::v
     label_width = std::max(label_width, columns_of(labels[r]));
     unit_width = std::max(unit_width, columns_of(units[r]));
   }
-  std::vector<size_t> widths(names.size());
-  for (size_t i = 0; i < names.size(); ++i) {
-    widths[i] = std::max<size_t>(columns_of(names[i]), 6);
-    for (const auto& row : leading) widths[i] = std::max(widths[i], columns_of(row.cells[i]));
-    for (const auto& row : cells)
-      if (i < row.size()) widths[i] = std::max(widths[i], columns_of(row[i]));
-  }
-  auto line = [&](const std::string& label, const std::string& unit) {
-    return "  " + padded(label, label_width) + "  " + padded(unit, unit_width);
+  // An item's column: each row's text and the column's width, made when its
+  // page is laid out and let go once it is printed, so that a table of
+  // thousands of items holds a page of texts at a time.
+  struct Column {
+    std::vector<std::string> cells;
+    size_t width = 0;
   };
+  std::map<size_t, Column> columns;
+  const auto column = [&](size_t i) -> const Column& {
+    auto [at, fresh] = columns.try_emplace(i);
+    if (!fresh) return at->second;
+    Column& made = at->second;
+    made.width = std::max<size_t>(columns_of(names[i]), 6);
+    for (const auto& row : leading) made.width = std::max(made.width, columns_of(row.cells[i]));
+    made.cells.reserve(rows.size());
+    for (const ItemRow& row : rows) {
+      const ShownResult* cell = i < row.cells.size() ? row.cells[i] : nullptr;
+      made.cells.push_back(cell == nullptr ? std::string() : shown(*cell));
+      made.width = std::max(made.width, columns_of(made.cells.back()));
+    }
+    return made;
+  };
+  std::string text;  // the line being made
+  auto line = [&](std::string_view label, std::string_view unit) {
+    text.assign("  ");
+    append_padded(text, label, label_width);
+    text.append("  ");
+    append_padded(text, unit, unit_width);
+  };
+  auto cell = [&](std::string_view cell_text, size_t width) {
+    text.append("  ");
+    append_padded(text, cell_text, width, true);
+  };
+  const RowRelations relations = relations_of(rows);
   const size_t lead = 2 + label_width + 2 + unit_width;
   bool folded = false;
   for (size_t first = 0; first < names.size();) {
-    size_t last = first, used = lead + 2 + widths[first];
-    while (last + 1 < names.size() && used + 2 + widths[last + 1] <= style.width) used += 2 + widths[++last];
-    std::string heading = line(corner, "");
-    for (size_t i = first; i <= last; ++i) heading += "  " + padded(names[i], widths[i], true);
-    print_line(out, heading);
+    size_t last = first, used = lead + 2 + column(first).width;
+    while (last + 1 < names.size() && used + 2 + column(last + 1).width <= style.width) used += 2 + column(++last).width;
+    line(corner, "");
+    for (size_t i = first; i <= last; ++i) cell(names[i], column(i).width);
+    print_line(out, text);
     for (const auto& row : leading) {
-      std::string text = line(row.label, "");
-      for (size_t i = first; i <= last; ++i) text += "  " + padded(row.cells[i], widths[i], true);
+      line(row.label, "");
+      for (size_t i = first; i <= last; ++i) cell(row.cells[i], column(i).width);
       print_line(out, text);
     }
-    const std::vector<bool> left_out = rows_left_out(rows, first, last, style.all_rows, folded);
+    const std::vector<bool> left_out = rows_left_out(rows, relations, first, last, style.all_rows, folded);
     std::string phase;
     for (size_t r = 0; r < rows.size(); ++r) {
       if (left_out[r]) continue;
       if (rows[r].phase != phase) {
         phase = rows[r].phase;
-        if (!phase.empty()) print_line(out, line(printable(phase) + " phase", ""));
+        if (!phase.empty()) {
+          line(printable(phase) + " phase", "");
+          print_line(out, text);
+        }
       }
-      std::string text = line(labels[r], units[r]);
+      line(labels[r], units[r]);
       if (!rows[r].heading)
-        for (size_t i = first; i <= last; ++i) text += "  " + padded(cells[r][i], widths[i], true);
+        for (size_t i = first; i <= last; ++i) cell(column(i).cells[r], column(i).width);
       print_line(out, text);
     }
+    columns.erase(columns.begin(), columns.upper_bound(last));
     first = last + 1;
     if (first < names.size()) out << "\n";
   }
@@ -154,16 +213,25 @@ bool print_item_table(std::ostream& out, const std::string& corner, const std::v
 
 void print_results_list(std::ostream& out, const std::vector<ShownResult>& results, const char* indent) {
   size_t name_width = 0, value_width = 0;
-  auto label = [](const ShownResult& r) {
-    return printable(r.component.empty() ? r.property : r.property + " (" + r.component + ")");
-  };
-  for (const auto& result : results) {
-    name_width = std::max(name_width, columns_of(label(result)));
-    value_width = std::max(value_width, columns_of(shown(result)));
+  std::vector<std::string> labels, values;
+  labels.reserve(results.size());
+  values.reserve(results.size());
+  for (const auto& r : results) {
+    labels.push_back(printable(r.component.empty() ? r.property : r.property + " (" + r.component + ")"));
+    values.push_back(shown(r));
+    name_width = std::max(name_width, columns_of(labels.back()));
+    value_width = std::max(value_width, columns_of(values.back()));
   }
-  for (const auto& result : results)
-    out << indent << padded(label(result), name_width) << "  " << padded(shown(result), value_width, true)
-        << (result.unit.empty() ? "" : " ") << printable(result.unit) << "\n";
+  std::string text;
+  for (size_t i = 0; i < results.size(); ++i) {
+    text.assign(indent);
+    append_padded(text, labels[i], name_width);
+    text.append("  ");
+    append_padded(text, values[i], value_width, true);
+    if (!results[i].unit.empty()) text.append(" ").append(printable(results[i].unit));
+    text.append("\n");
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  }
 }
 
 std::string plural(size_t count, const char* one, const char* many) {
