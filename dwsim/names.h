@@ -51,4 +51,13 @@ class Names {
   char* block_end_ = nullptr;
 };
 
+// The entry for `id` in a table kept by NameId, which grows (with Entry{})
+// as the names it is kept for do.
+template <typename Entry>
+Entry& entry_for(std::vector<Entry>& table, NameId id) {
+  const auto at = static_cast<uint32_t>(id);
+  if (at >= table.size()) table.resize(at + 1 + table.size() / 2, Entry{});
+  return table[at];
+}
+
 }  // namespace tqmapper::dwsim

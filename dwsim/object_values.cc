@@ -52,13 +52,6 @@ std::string keyed_section_name(std::string_view section) {
   return std::string(section);
 }
 
-template <typename Fact>
-Fact& fact_of(std::vector<Fact>& facts, NameId id) {
-  const auto at = static_cast<uint32_t>(id);
-  if (at >= facts.size()) facts.resize(at + 1 + facts.size() / 2, Fact{});
-  return facts[at];
-}
-
 }  // namespace
 
 // One object's values, into its ObjectValues' list.
@@ -390,7 +383,7 @@ ObjectValues::ObjectValues(const XmlDocument& doc, Names& names, const TagOfObje
     : doc_(doc), names_(names), tag_of_(tag_of) {}
 
 ObjectValues::TopLevel ObjectValues::top_level(NameId name) {
-  TopLevel& known = fact_of(top_level_, name);
+  TopLevel& known = entry_for(top_level_, name);
   if (known == TopLevel::unknown) {
     const std::string_view text = names_[name];
     known = is_bookkeeping(text) ? TopLevel::bookkeeping : is_skipped_section(text) ? TopLevel::skipped : TopLevel::value;
@@ -399,7 +392,7 @@ ObjectValues::TopLevel ObjectValues::top_level(NameId name) {
 }
 
 int ObjectValues::headline_rank(NameId key) {
-  int8_t& rank = fact_of(ranks_, key);
+  int8_t& rank = entry_for(ranks_, key);
   if (rank == 0) rank = static_cast<int8_t>(rank_of(names_[key]) + 1);
   return rank - 1;
 }

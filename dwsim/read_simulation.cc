@@ -83,7 +83,7 @@ class SimulationReader {
       Compound compound;
       compound.name = doc_.text_of_child(node, "Name");
       if (compound.name.empty()) doc_.fail(node.child("Name"), "compound name is empty");
-      uint8_t& listed = fact_of(is_compound_, names().add(compound.name));
+      uint8_t& listed = entry_for(is_compound_, names().add(compound.name));
       if (listed)
         doc_.fail(node.child("Name"), "compound \"" + quote_for_message(compound.name, 80) + "\" is listed twice");
       listed = 1;
@@ -262,7 +262,7 @@ class SimulationReader {
         CompoundAmounts amounts;
         const pugi::xml_node name = doc_.child(compound_node, "Name");
         amounts.compound = names().add(doc_.text_view(name));
-        if (!fact_of(is_compound_, amounts.compound))
+        if (!entry_for(is_compound_, amounts.compound))
           doc_.fail(name, "compound \"" + std::string(names()[amounts.compound]) +
                               "\" is not in the file's <Compounds> section");
         values_read_.clear();
@@ -291,7 +291,7 @@ class SimulationReader {
     if (place == met.size()) met.push_back(kNoName);
     const NameId key = met[place] = names().add(field.name(), met[place]);
     ++place;
-    uint32_t& last_group = fact_of(group_of_, key);
+    uint32_t& last_group = entry_for(group_of_, key);
     if (last_group == group_) return;
     last_group = group_;
     const FieldFacts& facts = facts_of(key);
@@ -312,21 +312,13 @@ class SimulationReader {
     NameId amount_unit = kNoName;
   };
   const FieldFacts& facts_of(NameId key) {
-    FieldFacts& facts = fact_of(field_facts_, key);
+    FieldFacts& facts = entry_for(field_facts_, key);
     if (!facts.looked_up) {
       const std::string_view name = names()[key];
       facts = {true, is_phase_property(name) || is_compound_amount(name), names().add(phase_property_unit(name)),
                names().add(compound_amount_unit(name))};
     }
     return facts;
-  }
-
-  // The entry of `id` in a table by NameId, grown as names are added.
-  template <typename Fact>
-  static Fact& fact_of(std::vector<Fact>& facts, NameId id) {
-    const auto at = static_cast<uint32_t>(id);
-    if (at >= facts.size()) facts.resize(at + 1 + facts.size() / 2, Fact{});
-    return facts[at];
   }
 
   Names& names() { return result_.names; }
