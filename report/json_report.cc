@@ -183,6 +183,7 @@ void write_json(const WalkedRun& run, const Units& units, std::ostream& out) {
   }
   json.end_array();
   json.end_object();
+  json.flush();
   out << "\n";
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // A streaming JSON writer, two-space indented, for the report's documents.
 // Texts must be valid UTF-8 (the walk's are); numbers are written
-// locale-free in their shortest form, NaN and infinities as null.
+// locale-free in their shortest form, NaN and infinities as null. The text
+// is gathered in a buffer of its own and handed to the stream in large
+// pieces (and at the end, when the writer goes): a report's JSON is made of
+// millions of short pieces, and a stream takes each at a cost.
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +19,10 @@ namespace tqmapper::report {
 
 class JsonWriter {
  public:
-  explicit JsonWriter(std::ostream& out) : out_(out) {}
+  explicit JsonWriter(std::ostream& out) : out_(out) { buffer_.reserve(kBufferBytes + kBufferBytes / 4); }
+  ~JsonWriter() { flush(); }
+  JsonWriter(const JsonWriter&) = delete;
+  JsonWriter& operator=(const JsonWriter&) = delete;
 
   void begin_object() { open('{'); }
   void end_object() { close('}'); }
@@ -25,7 +31,7 @@ class JsonWriter {
   void key(std::string_view name) {
     separate();
     string(name);
-    out_ << ": ";
+    buffer_.append(": ");
     after_key_ = true;
   }
   void value(std::string_view text) {
@@ -44,19 +50,23 @@ class JsonWriter {
   // A number already in JSON's form.
   void number_text(std::string_view text) {
     separate();
-    out_ << text;
+    buffer_.append(text);
   }
   template <class T>
   void field(std::string_view name, const T& v) {
     key(name);
     value(v);
   }
+  // Hands what is gathered to the stream.
+  void flush() {
+    out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    buffer_.clear();
+  }
 
-  // `text` as a JSON string, quotes included. Runs that need no escape are
-  // written whole: a report writes millions of short strings.
-  static void string_to(std::ostream& out, std::string_view text) {
-    out.put('"');
-    size_t run = 0;
+  // `text` as a JSON string, quotes included, appended to `out`.
+  static void string_to(std::string& out, std::string_view text) {
+    out.push_back('"');
+    size_t run = 0;  // where the text not yet appended starts
     for (size_t i = 0; i < text.size(); ++i) {
       const auto c = static_cast<unsigned char>(text[i]);
       const char* escaped = nullptr;
@@ -69,55 +79,54 @@ class JsonWriter {
         default:
           if (c >= 0x20 && c != 0x7F) continue;
       }
-      out.write(text.data() + run, static_cast<std::streamsize>(i - run));
+      out.append(text.substr(run, i - run));
       run = i + 1;
       if (escaped != nullptr) {
-        out << escaped;
+        out.append(escaped);
       } else {
         static constexpr char kHex[] = "0123456789abcdef";
-        const char code[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
-        out.write(code, sizeof code);
+        out.append("\\u00").push_back(kHex[c >> 4]);
+        out.push_back(kHex[c & 0xF]);
       }
     }
-    out.write(text.data() + run, static_cast<std::streamsize>(text.size() - run));
-    out.put('"');
+    out.append(text.substr(run));
+    out.push_back('"');
   }
 
  private:
+  static constexpr size_t kBufferBytes = size_t{1} << 16;
+
   void open(char bracket) {
     separate();
-    out_ << bracket;
+    buffer_.push_back(bracket);
     ++depth_;
     first_ = true;
   }
   void close(char bracket) {
     --depth_;
     if (!first_) newline();
-    out_ << bracket;
+    buffer_.push_back(bracket);
     first_ = false;
   }
   void separate() {
+    if (buffer_.size() >= kBufferBytes) flush();
     if (after_key_) {
       after_key_ = false;
       return;
     }
     if (depth_ == 0) return;
-    if (!first_) out_ << ',';
+    if (!first_) buffer_.push_back(',');
     newline();
     first_ = false;
   }
   void newline() {
-    static constexpr std::string_view kSpaces = "                                ";
-    out_.put('\n');
-    for (size_t left = static_cast<size_t>(depth_) * 2; left > 0;) {
-      const size_t part = std::min(left, kSpaces.size());
-      out_.write(kSpaces.data(), static_cast<std::streamsize>(part));
-      left -= part;
-    }
+    buffer_.push_back('\n');
+    buffer_.append(static_cast<size_t>(depth_) * 2, ' ');
   }
-  void string(std::string_view text) { string_to(out_, text); }
+  void string(std::string_view text) { string_to(buffer_, text); }
 
   std::ostream& out_;
+  std::string buffer_;
   int depth_ = 0;
   bool first_ = true;
   bool after_key_ = false;

@@ -89,6 +89,7 @@ int dump(const std::string& file) {
   }
   json.end_array();
   json.end_object();
+  json.flush();
   std::cout << "\n";
   return std::cout.flush() ? 0 : 1;
 }
