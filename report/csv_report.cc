@@ -8,27 +8,31 @@
 namespace tqmapper::report {
 namespace {
 
-void field(std::ostream& out, std::string_view text) {
+void field(std::string& line, std::string_view text) {
   if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-    out << text;
+    line.append(text);
     return;
   }
-  out << '"';
+  line.push_back('"');
   for (char c : text) {
-    if (c == '"') out << '"';
-    out << c;
+    if (c == '"') line.push_back('"');
+    line.push_back(c);
   }
-  out << '"';
+  line.push_back('"');
 }
 
+// A record made whole and then written at once: a table of millions of
+// fields would otherwise go to the stream a piece at a time.
 void row(std::ostream& out, std::initializer_list<std::string_view> fields) {
+  std::string line;
   bool first = true;
   for (std::string_view text : fields) {
-    if (!first) out << ',';
-    field(out, text);
+    if (!first) line.push_back(',');
+    field(line, text);
     first = false;
   }
-  out << "\r\n";
+  line.append("\r\n");
+  out.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
 void result_rows(std::ostream& out, std::string_view sheet, std::string_view kind_name, std::string_view item,

@@ -20,6 +20,10 @@ size_t terminal_columns() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Standard output gets a buffer of its own instead of a call into C's stdio
+  // for every piece: a report writes millions of them, and nothing here
+  // writes through stdio.
+  std::ios::sync_with_stdio(false);
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   return tqmapper::report::run_report(arguments, std::cout, std::cerr, isatty(STDERR_FILENO) != 0,
                                       terminal_columns());
