@@ -185,6 +185,8 @@ Bool16 DwsimReader::CloseResultsFile() {
 }
 
 Text DwsimReader::RunName() { return results_ ? text(results_->name) : Text(); }
+Text DwsimReader::SavedBy() const { return results_ ? text(results_->saved_by) : Text(); }
+
 Text DwsimReader::RunDate() { return results_ ? text(results_->saved_on) : Text(); }
 Text DwsimReader::RunDescription() { return results_ ? text(results_->description) : Text(); }
 ObjectRef DwsimReader::FlowsheetIDs() { return sheets_; }

@@ -73,6 +73,9 @@ class DwsimReader final : public ITQMapperReader {
 
   // The message of the last open that failed: file, place and fault.
   Text LastError() const { return last_error_; }
+  // The program that saved the open results file, with its version
+  // ("DWSIM 10.2.0.0"); "" when the file does not say or none is open.
+  Text SavedBy() const;
 
   static constexpr const char16_t* kFlowsheet = u"Main";
 

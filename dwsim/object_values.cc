@@ -170,7 +170,7 @@ class ValueWalker {
     quantity.key = name;
     quantity.component = component;
     if (parsed.problem == NumberProblem::not_a_number) {
-      quantity.text = names_.add(text);
+      quantity.text = file_.shown_text(names_.add(text));
     } else {
       quantity.value = parsed.value;
       quantity.unit = unit ? *unit : unit_for(name, component);
@@ -379,8 +379,21 @@ class ValueWalker {
   std::unordered_map<NameId, NameId> dynamic_units_;
 };
 
-ObjectValues::ObjectValues(const XmlDocument& doc, Names& names, const TagOfObject& tag_of)
-    : doc_(doc), names_(names), tag_of_(tag_of) {}
+ObjectValues::ObjectValues(const XmlDocument& doc, Names& names, const TagOfObject& tag_of,
+                           const NameOfReference& named)
+    : doc_(doc), names_(names), tag_of_(tag_of), named_(named) {}
+
+NameId ObjectValues::shown_text(NameId text) {
+  uint32_t& known = entry_for(shown_texts_, text);
+  if (known == 0) {
+    const std::string id(names_[text]);
+    NameId shown = text;
+    if (const auto object = tag_of_.find(id); object != tag_of_.end()) shown = names_.add(object->second);
+    else if (const auto other = named_.find(id); other != named_.end()) shown = names_.add(other->second);
+    known = static_cast<uint32_t>(shown) + 1;
+  }
+  return NameId{known - 1};
+}
 
 ObjectValues::TopLevel ObjectValues::top_level(NameId name) {
   TopLevel& known = entry_for(top_level_, name);

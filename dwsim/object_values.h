@@ -22,13 +22,19 @@ namespace tqmapper::dwsim {
 // Object name -> unique tag, for sections that refer to other objects (a
 // column's feeds and products).
 using TagOfObject = std::unordered_map<std::string, std::string>;
+// The identifier of something else the file names (a property package, a
+// reaction set) -> its name.
+using NameOfReference = std::unordered_map<std::string, std::string>;
 
 // Reads the values of one file's objects into `names`, each name's facts (its
 // unit for a class and component, its headline rank, whether it is
 // bookkeeping) looked up once for the file rather than once per value.
 class ObjectValues {
  public:
-  ObjectValues(const XmlDocument& doc, Names& names, const TagOfObject& tag_of);
+  // A text value that is the whole identifier of an object, a property
+  // package or a reaction set (`PropertyPackage` "PP-c579...",
+  // `SelectedObjectID` "MAT-...") is filed as its tag or name instead.
+  ObjectValues(const XmlDocument& doc, Names& names, const TagOfObject& tag_of, const NameOfReference& named);
 
   // Every value under a block, its headline figures first (per-compound and
   // per-reaction conversions and extents, then a column's duties and reflux
@@ -49,11 +55,15 @@ class ObjectValues {
   int headline_rank(NameId key);
   // The unit of (key, component) for class `type`, from `units`, that class's units.
   NameId unit_of(NamePairMap<NameId>& units, NameId type, NameId key, NameId component);
+  // A text value as it is filed: the name of what it refers to, or itself.
+  NameId shown_text(NameId text);
 
   const XmlDocument& doc_;
   Names& names_;
   const TagOfObject& tag_of_;
+  const NameOfReference& named_;
   std::vector<TopLevel> top_level_;
+  std::vector<uint32_t> shown_texts_;  // by text: the text filed, plus one; 0 before it is looked up
   std::vector<int8_t> ranks_;
   // By class: each (key, component)'s unit.
   std::unordered_map<uint32_t, NamePairMap<NameId>> units_;

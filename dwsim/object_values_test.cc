@@ -14,9 +14,9 @@ namespace tqmapper::dwsim {
 namespace {
 
 Simulation read(const std::string& reactor, const std::string& stream_extra = "",
-                const std::string& properties_extra = "") {
+                const std::string& properties_extra = "", const std::string& sections = "") {
   return read_simulation_xml(R"(<DWSIM_Simulation_Data>
-  <GeneralInfo /><Settings />
+  <GeneralInfo /><Settings />)" + sections + R"(
   <SimulationObjects>
     <SimulationObject>
       <Type>DWSIM.Thermodynamics.Streams.MaterialStream</Type><Name>S1</Name>)" + stream_extra + R"(
@@ -88,6 +88,29 @@ TEST(ObjectValues, UnknownNamesKeepTheirValueAndSettingsTheirText) {
   EXPECT_EQ(text(in(mixture, "someNewProperty")->unit), "");
   EXPECT_FALSE(in(mixture, "note"));  // a description, not a value
   EXPECT_FALSE(in(mixture, "vapor_fraction"));  // the file says nothing of it
+}
+
+// A value that is the identifier of something the file names is shown by
+// that name, as DWSIM shows it; any other text stays as written.
+TEST(ObjectValues, ReferencesAreFiledByTheNameOfWhatTheyName) {
+  const Simulation simulation = read(R"(<PropertyPackage>PP-1</PropertyPackage><ReactionSetID>DefaultSet</ReactionSetID>
+      <SelectedObjectID>S1</SelectedObjectID><Other>PP-2</Other><Note>S1 and more</Note>)",
+                                     "<PropertyPackage>PP-1</PropertyPackage>", "",
+                                     R"(<PropertyPackages><PropertyPackage><ID>PP-1</ID><ComponentName>Peng-Robinson (PR)</ComponentName>
+      <Tag>PR for the loop</Tag></PropertyPackage><PropertyPackage><ID>PP-3</ID><ComponentName>NRTL</ComponentName>
+      </PropertyPackage></PropertyPackages>
+      <ReactionSets><ReactionSet><ID>DefaultSet</ID><Name>Default Set</Name></ReactionSet></ReactionSets>)");
+  const auto text_of = [&](const std::vector<Quantity>& values, const std::string& key) {
+    const Quantity* found = find(simulation, values, key);
+    return found != nullptr ? std::string(simulation.text(found->text)) : std::string("(none)");
+  };
+  const auto& block = simulation.unit_operations.at(0).results;
+  EXPECT_EQ(text_of(block, "PropertyPackage"), "PR for the loop");
+  EXPECT_EQ(text_of(block, "ReactionSetID"), "Default Set");
+  EXPECT_EQ(text_of(block, "SelectedObjectID"), "S1");  // an object by its tag (here its name: no graphics)
+  EXPECT_EQ(text_of(block, "Other"), "PP-2");           // no such package
+  EXPECT_EQ(text_of(block, "Note"), "S1 and more");
+  EXPECT_EQ(text_of(simulation.streams.at(0).values, "PropertyPackage"), "PR for the loop");
 }
 
 }  // namespace

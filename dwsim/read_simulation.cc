@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <new>
 #include <unordered_map>
 #include <unordered_set>
@@ -67,8 +68,10 @@ class SimulationReader {
     result_.name = doc_.optional_text_of_child(settings, "SimulationName");
     result_.description = doc_.optional_text_of_child(settings, "SimulationComments");
     result_.author = doc_.optional_text_of_child(settings, "SimulationAuthor");
+    result_.saved_by = saved_by(general, objects);
 
     read_compounds(compounds);
+    read_references(root);
     index_graphics(graphics);
     read_objects(objects);
     read_drawings(graphics);
@@ -78,6 +81,33 @@ class SimulationReader {
   }
 
  private:
+  // DWSIM and its version: the build that saved the file, which newer files
+  // leave out; then the version of the DWSIM class that saved the first stream.
+  std::string saved_by(pugi::xml_node general, pugi::xml_node objects) const {
+    std::string version = doc_.optional_text_of_child(general, "BuildVersion");
+    for (auto node = objects.child("SimulationObject"); version.empty() && node; node = node.next_sibling("SimulationObject"))
+      if (ends_with(doc_.optional_text_of_child(node, "Type"), ".MaterialStream"))
+        version = doc_.optional_text_of_child(node, "ProductVersion");
+    return version.empty() ? std::string() : "DWSIM " + version;
+  }
+
+  // What objects refer to by identifier besides other objects: property
+  // packages by their tag (as DWSIM shows them), reaction sets by name.
+  void read_references(pugi::xml_node root) {
+    const auto name_by = [&](pugi::xml_node list, const char* item, std::initializer_list<const char*> names) {
+      for (auto node : list.children(item)) {
+        const std::string id = doc_.optional_text_of_child(node, "ID");
+        for (const char* field : names)
+          if (std::string name = doc_.optional_text_of_child(node, field); !id.empty() && !name.empty()) {
+            named_.emplace(id, std::move(name));
+            break;
+          }
+      }
+    };
+    name_by(root.child("PropertyPackages"), "PropertyPackage", {"Tag", "ComponentName"});
+    name_by(root.child("ReactionSets"), "ReactionSet", {"Name"});
+  }
+
   void read_compounds(pugi::xml_node section) {
     for (auto node : section.children("Compound")) {
       Compound compound;
@@ -458,8 +488,9 @@ class SimulationReader {
   std::unordered_map<std::string, std::string> compound_keys_;  // folded name -> name
   std::unordered_map<std::string, GraphicEntry> graphics_;
   TagOfObject tag_of_;
+  NameOfReference named_;
   Positions stream_at_, unit_at_, drawing_at_;
-  ObjectValues object_values_{doc_, result_.names, tag_of_};
+  ObjectValues object_values_{doc_, result_.names, tag_of_, named_};
   const NameId molarfraction_ = names().add("molarfraction");
   const NameId temperature_ = names().add("temperature");
   const NameId pressure_ = names().add("pressure");

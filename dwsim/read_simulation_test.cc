@@ -210,6 +210,7 @@ TEST(SharedCases, RunHeaderComesFromTheFile) {
   EXPECT_EQ(simulation.name, "GreenHydrogen");
   EXPECT_EQ(simulation.saved_on, "2026-08-20T15:30:59.4028727-03:00");
   EXPECT_EQ(simulation.file, case_path("green-hydrogen-solar-electrolysis"));
+  EXPECT_EQ(simulation.saved_by, "DWSIM 10.2.0.0");  // no BuildVersion: its classes' version
 }
 
 // Flips and rotations as DWSIM drew them in the green hydrogen case: the

@@ -22,6 +22,7 @@ struct Simulation {
   std::string saved_on;     // GeneralInfo/SavedOn, as written (ISO 8601 with offset)
   std::string description;  // Settings/SimulationComments
   std::string author;       // Settings/SimulationAuthor
+  std::string saved_by;     // "DWSIM 10.2.0.0": GeneralInfo/BuildVersion, else the first stream's ProductVersion
   std::vector<Compound> compounds;
   std::vector<Stream> streams;                 // file order
   std::vector<UnitOperation> unit_operations;  // file order
