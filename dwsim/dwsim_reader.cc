@@ -111,10 +111,12 @@ std::optional<Simulation> DwsimReader::read(const Text& file) {
 
 Bool16 DwsimReader::OpenResultsFile(const Text& strFileName, const Text& /*strRegistryPath*/) {
   CloseResultsFile();
+  saved_by_.clear();
   std::optional<Simulation> read_file = read(strFileName);
   if (!read_file) return kFalse16;
   results_file_ = strFileName;
   Simulation& simulation = *read_file;
+  saved_by_ = text(simulation.saved_by);
 
   FiledNames names(simulation.names);
   components_ = make<MapperComponents>();
@@ -185,8 +187,6 @@ Bool16 DwsimReader::CloseResultsFile() {
 }
 
 Text DwsimReader::RunName() { return results_ ? text(results_->name) : Text(); }
-Text DwsimReader::SavedBy() const { return results_ ? text(results_->saved_by) : Text(); }
-
 Text DwsimReader::RunDate() { return results_ ? text(results_->saved_on) : Text(); }
 Text DwsimReader::RunDescription() { return results_ ? text(results_->description) : Text(); }
 ObjectRef DwsimReader::FlowsheetIDs() { return sheets_; }

@@ -73,9 +73,10 @@ class DwsimReader final : public ITQMapperReader {
 
   // The message of the last open that failed: file, place and fault.
   Text LastError() const { return last_error_; }
-  // The program that saved the open results file, with its version
-  // ("DWSIM 10.2.0.0"); "" when the file does not say or none is open.
-  Text SavedBy() const;
+  // The program that saved the results file last opened, with its version
+  // ("DWSIM 10.2.0.0"), kept when the file is closed; "" when the file does
+  // not say or none was opened.
+  Text SavedBy() const { return saved_by_; }
 
   static constexpr const char16_t* kFlowsheet = u"Main";
 
@@ -95,6 +96,7 @@ class DwsimReader final : public ITQMapperReader {
   // Every stream's routed path, made when first asked for.
   std::shared_ptr<const StreamPaths> paths_;
   Text last_error_;
+  Text saved_by_;
   Ref<MapperComponents> components_;
   Ref<MapperStreams> streams_;
   Ref<MapperBlocks> blocks_;

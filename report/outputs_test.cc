@@ -341,7 +341,9 @@ TEST(ReportProgram, UnitsAllAndWidthOptions) {
   const std::string sample = dwsim_test::sample_path();
   const Outcome engineering = run_program({"--units", "engineering", sample});
   ASSERT_EQ(engineering.status, 0) << engineering.err;
-  EXPECT_NE(engineering.out.find("temperature        °C            26.85"), std::string::npos) << engineering.out;
+  EXPECT_NE(engineering.out.find("Temperature        °C          26.85"), std::string::npos) << engineering.out;
+  const Outcome everything = run_program({"--units", "engineering", "--all", sample});
+  EXPECT_NE(everything.out.find("temperature        °C            26.85"), std::string::npos) << everything.out;
   EXPECT_NE(engineering.out.find("bar(a)"), std::string::npos);
   const Outcome bad = run_program({"--units", "imperial", sample});
   EXPECT_EQ(bad.status, 2);
@@ -353,11 +355,11 @@ TEST(ReportProgram, UnitsAllAndWidthOptions) {
   std::ostringstream narrow_out, narrow_err, wide_out, wide_err;
   ASSERT_EQ(run_report({sample}, narrow_out, narrow_err, false, 60), 0);
   ASSERT_EQ(run_report({"--width", "200", sample}, wide_out, wide_err, false, 60), 0);
-  EXPECT_GT(lines_with(narrow_out.str(), "  Stream  "), 1u);
-  EXPECT_EQ(lines_with(wide_out.str(), "  Stream  "), 1u);
+  EXPECT_GT(lines_with(narrow_out.str(), "  From    "), 1u);
+  EXPECT_EQ(lines_with(wide_out.str(), "  From    "), 1u);
   std::istringstream lines(narrow_out.str());
   for (std::string line; std::getline(lines, line);)
-    if (line.find("  Stream  ") != std::string::npos) { EXPECT_LE(line.size(), 60u) << line; }
+    if (line.find("  From    ") != std::string::npos) { EXPECT_LE(line.size(), 60u) << line; }
 }
 
 }  // namespace

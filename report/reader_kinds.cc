@@ -18,6 +18,10 @@ std::vector<ReaderKind>& kinds() {
        [](ITQMapperReader& reader) {
          auto* dwsim = dynamic_cast<dwsim::DwsimReader*>(&reader);
          return dwsim != nullptr ? utf8_from_text(dwsim->LastError()) : std::string();
+       },
+       [](ITQMapperReader& reader) {
+         auto* dwsim = dynamic_cast<dwsim::DwsimReader*>(&reader);
+         return dwsim != nullptr ? utf8_from_text(dwsim->SavedBy()) : std::string();
        }},
   };
   return table;
@@ -40,7 +44,7 @@ bool load_reader_module(const std::string& path, std::string& name, std::ostream
   try {
     python::PythonReaderClass loaded = python::load_python_reader(path);
     name = loaded.name;
-    add_reader_kind({loaded.name, loaded.extensions, loaded.make, {}});
+    add_reader_kind({loaded.name, loaded.extensions, loaded.make, {}, {}});
     return true;
   } catch (const python::ReaderLoadError& error) {
     err << "tqmapper-report: " << path << ": " << error.what() << "\n";

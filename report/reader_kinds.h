@@ -19,6 +19,9 @@ struct ReaderKind {
   std::function<Ref<ITQMapperReader>()> make;
   // Why the reader's last open failed, in words; "" when the reader cannot say.
   std::function<std::string(ITQMapperReader&)> failure;
+  // The program and version that saved the open results file ("DWSIM
+  // 10.2.0.0"), which the reader contract has no member for; "" when unknown.
+  std::function<std::string(ITQMapperReader&)> saved_by;
 };
 
 // The kinds built in, then those added.

@@ -14,6 +14,8 @@
 #include <optional>
 
 #include "core/failure.h"
+#include "report/balance.h"
+#include "report/balance_text.h"
 #include "report/csv_report.h"
 #include "report/html_report.h"
 #include "report/json_report.h"
@@ -32,8 +34,9 @@ constexpr const char* kUsage =
     "usage: tqmapper-report [--json FILE] [--csv FILE] [--xlsx FILE] [--html FILE] [--svg FILE]\n"
     "                       [--units si|engineering|us] [--all] [--width N]\n"
     "                       [--reader NAME] [--reader-module FILE.py] RUN-FILE\n"
-    "  Prints the run a simulator reader gives for RUN-FILE: header, components,\n"
-    "  and per flowsheet the stream table, the blocks with results, errors and ports.\n"
+    "  Prints the heat-and-material balance of the run a simulator reader gives for\n"
+    "  RUN-FILE: per flowsheet the material streams with From, To and their key rows,\n"
+    "  the energy streams, and each block's key figures, errors and column profile.\n"
     "  --json FILE   also write the whole run as JSON (numbers as numbers)\n"
     "  --csv FILE    also write every result as one tidy table\n"
     "  --xlsx FILE   also write a heat-and-material-balance workbook\n"
@@ -42,8 +45,8 @@ constexpr const char* kUsage =
     "                (FILE - is standard output, which then holds only that)\n"
     "  --units SET   si as the reader gives it (default); engineering: degC, bar(a),\n"
     "                kg/h, kmol/h, kW, m3/h; us: degF, psia, lb/h, lbmol/h, Btu/h, ft3/h\n"
-    "  --all         print every phase row, also those repeating the mixture or\n"
-    "                another phase\n"
+    "  --all         print every result of every item as read instead: components,\n"
+    "                stream tables with every phase row, blocks with results and ports\n"
     "  --width N     page width of the report (default: the terminal's, else 132)\n"
     "  --reader NAME use that reader whatever the file's type\n"
     "  --reader-module FILE.py\n"
@@ -310,6 +313,7 @@ int run_report(const std::vector<std::string>& arguments, std::ostream& out, std
     }
     try {
       run = walk_run(*reader, options->file, progress);
+      if (kind->saved_by) run.saved_by = kind->saved_by(*reader);
     } catch (const OpenRefused&) {
       progress_line.reset();
       const std::string why = kind->failure ? kind->failure(*reader) : std::string();
@@ -335,8 +339,9 @@ int run_report(const std::vector<std::string>& arguments, std::ostream& out, std
   if (report_to_out) {
     TextStyle style;
     style.width = options->width.value_or(terminal_width != 0 ? terminal_width : kDefaultWidth);
-    style.all_rows = options->all;
-    print_report(run, *units, out, style);
+    style.all_rows = true;
+    if (options->all) print_report(run, *units, out, style);
+    else print_balance(make_balance(run, *units), out, style.width);
   }
   bool written = true;
   for (const auto& [name, path] : options->outputs()) {

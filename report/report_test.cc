@@ -544,8 +544,8 @@ TEST(ReportProgram, WritesJsonAndSvgAndSaysWhenItCannot) {
   const std::string json = write_scratch_file("out.json", ""), svg = write_scratch_file("out.svg", "");
   const Outcome done = run_program({"--json", json, "--svg", svg, dwsim_test::sample_path()});
   ASSERT_EQ(done.status, 0) << done.err;
-  EXPECT_NE(done.out.find("Run          Methanol flash demo"), std::string::npos);
-  EXPECT_NE(done.out.find("x1  Not calculated"), std::string::npos);
+  EXPECT_NE(done.out.find("Run       Methanol flash demo"), std::string::npos);
+  EXPECT_NE(done.out.find("Error x1: Not calculated"), std::string::npos);
   EXPECT_EQ(file_text(json).rfind("{\n  \"file\": ", 0), 0u);
   pugi::xml_document drawing;
   EXPECT_TRUE(drawing.load_file(svg.c_str()));
@@ -744,7 +744,7 @@ std::vector<std::string> files_named_after(const std::string& path) {
 // Each output goes to a file of its own beside the path and takes the path's
 // place once it is whole: a refused or cut-short output leaves no half file.
 TEST(ReportProgram, AnOutputIsWrittenWholeOrNotAtAll) {
-  add_reader_kind({"TooLong", {}, [] { return Ref<ITQMapperReader>(make<TooLongForAWorkbook>()); }, {}});
+  add_reader_kind({"TooLong", {}, [] { return Ref<ITQMapperReader>(make<TooLongForAWorkbook>()); }, {}, {}});
   const std::string json = write_scratch_file("whole.json", "earlier"), xlsx = write_scratch_file("whole.xlsx", "earlier");
   std::filesystem::permissions(json, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                                          std::filesystem::perms::group_read);
@@ -779,13 +779,15 @@ TEST(ReportProgram, AnOutputIsWrittenWholeOrNotAtAll) {
 }
 
 TEST(ReportProgram, TakesWhatAnyReaderGives) {
-  add_reader_kind({"Nothing", {}, [] { return Ref<ITQMapperReader>(make<OpensButGivesNothing>()); }, {}});
-  add_reader_kind({"Failing", {}, [] { return Ref<ITQMapperReader>(make<FailsWhenAsked>()); }, {}});
+  add_reader_kind({"Nothing", {}, [] { return Ref<ITQMapperReader>(make<OpensButGivesNothing>()); }, {}, {}});
+  add_reader_kind({"Failing", {}, [] { return Ref<ITQMapperReader>(make<FailsWhenAsked>()); }, {}, {}});
   const std::string svg = write_scratch_file("nothing.svg", "");
   const Outcome nothing = run_program({"--reader", "nothing", "--svg", svg, "run.any"});
   ASSERT_EQ(nothing.status, 0) << nothing.err;
-  EXPECT_NE(nothing.out.find("Components: 0"), std::string::npos) << nothing.out;
   EXPECT_NE(nothing.out.find("The reader gave no graphics"), std::string::npos) << nothing.out;
+  const Outcome everything = run_program({"--reader", "nothing", "--all", "run.any"});
+  EXPECT_NE(everything.out.find("Components: 0"), std::string::npos) << everything.out;
+  EXPECT_NE(everything.out.find("The reader gave no graphics"), std::string::npos) << everything.out;
   pugi::xml_document drawing;
   ASSERT_TRUE(drawing.load_file(svg.c_str()));
   EXPECT_FALSE(drawing.child("svg").select_node("//g[@class='block']"));

@@ -112,6 +112,7 @@ struct WalkedRun {
   std::string name;
   std::string date;
   std::string description;
+  std::string saved_by;  // the program that saved the file, when the reader kind can say
   double scale_factor = 0;
   int16_t graphics_opened = 0;  // what OpenGraphicsFile answered
   std::vector<WalkedComponent> components;
