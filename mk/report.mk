@@ -4,13 +4,20 @@
 # page in Debian's headless chromium.
 UDUNITS_XML = /usr/share/xml/udunits/udunits2.xml
 CHROMIUM = /usr/bin/chromium
+# The workbook printed as a user prints it: LibreOffice converts it to PDF,
+# poppler's tools read the PDF back.
+SOFFICE = /usr/bin/soffice
+PDFINFO = /usr/bin/pdfinfo
+PDFTOTEXT = /usr/bin/pdftotext
 REPORT_NEEDS = /usr/include/udunits2.h=libudunits2-dev $(UDUNITS_XML)=libudunits2-data \
   /usr/include/xlsxwriter.h=libxlsxwriter-dev
 TEST_NEEDS += $(REPORT_NEEDS) python3:csv=libpython3.11-minimal python3:pandas=python3-pandas \
-  python3:openpyxl=python3-openpyxl python3:jsonschema=python3-jsonschema $(CHROMIUM)=chromium
+  python3:openpyxl=python3-openpyxl python3:jsonschema=python3-jsonschema $(CHROMIUM)=chromium \
+  $(SOFFICE)=libreoffice-calc-nogui $(PDFINFO)=poppler-utils $(PDFTOTEXT)=poppler-utils
 DEMO_NEEDS += $(REPORT_NEEDS)
 CONFIGURE += -DTQMAPPER_UDUNITS_XML=$(UDUNITS_XML)
-TEST_CMAKE_FLAGS += -DTQMAPPER_CHROMIUM=$(CHROMIUM)
+TEST_CMAKE_FLAGS += -DTQMAPPER_CHROMIUM=$(CHROMIUM) -DTQMAPPER_SOFFICE=$(SOFFICE) -DTQMAPPER_PDFINFO=$(PDFINFO) \
+  -DTQMAPPER_PDFTOTEXT=$(PDFTOTEXT)
 
 .PHONY: report-screenshot
 

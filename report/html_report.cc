@@ -1,10 +1,14 @@
 #include "report/html_report.h"
 
+#include <algorithm>
+#include <cmath>
+#include <charconv>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "report/balance.h"
 #include "report/number_text.h"
 #include "report/printable.h"
 #include "report/shown_results.h"
@@ -23,7 +27,19 @@ h3 small { color: #667; font-weight: normal; }
 .meta { color: #556; margin: 0.1em 0; }
 .filter { position: sticky; top: 0; background: #fff; padding: 0.5em 0; z-index: 2; border-bottom: 1px solid #eee; }
 .filter input { font-size: 1em; padding: 0.25em 0.5em; width: 22em; }
-#drawing svg { max-width: 100%; max-height: 60vh; width: auto; height: auto; border: 1px solid #dde; }
+#drawing svg { box-sizing: border-box; max-width: 100%; max-height: 80vh; height: auto; border: 1px solid #dde; touch-action: none; }
+#drawing .zoom { margin: 0.2em 0; }
+#drawing .zoom button { font-size: 0.9em; min-width: 2.2em; }
+table.balance td:first-child, table.balance th:first-child { position: sticky; left: 0; background: #fff; }
+table.balance th.stream { white-space: normal; max-width: 9em; text-align: right; vertical-align: bottom; }
+table.balance tr.group td { font-weight: 600; }
+table.balance tr.component td:first-child { padding-left: 1.6em; }
+table.balance tr.ends td { color: #445; }
+details { margin: 0.3em 0; }
+summary { cursor: pointer; color: #335; }
+svg.profile-plot { border: 1px solid #dde; margin: 0.3em 0.6em 0.3em 0; background: #fff; }
+svg.profile-plot text { font-size: 11px; fill: #333; }
+svg.profile-plot .axis { stroke: #888; stroke-width: 1; fill: none; }
 #drawing g.stream, #drawing g.block { cursor: pointer; }
 #drawing g.marked polyline { stroke: #d9480f; stroke-width: 3; }
 #drawing g.marked text { fill: #d9480f; font-weight: bold; }
@@ -60,7 +76,49 @@ constexpr const char* kScript = R"(
     });
     if (first) first.scrollIntoView({ block: 'nearest', inline: 'center' });
   }
+  var svg = document.querySelector('#drawing svg');
+  var dragged = false;
+  if (svg) {
+    var whole = svg.getAttribute('viewBox').split(/\s+/).map(Number);
+    var view = whole.slice();
+    var show = function () { svg.setAttribute('viewBox', view.join(' ')); };
+    var zoom = function (factor, cx, cy) {
+      var w = Math.min(whole[2], view[2] / factor), h = Math.min(whole[3], view[3] / factor);
+      if (cx === undefined) { cx = view[0] + view[2] / 2; cy = view[1] + view[3] / 2; }
+      view = [cx - (cx - view[0]) * w / view[2], cy - (cy - view[1]) * h / view[3], w, h];
+      show();
+    };
+    var point = function (event) {
+      var box = svg.getBoundingClientRect();
+      return [view[0] + (event.clientX - box.left) / box.width * view[2],
+              view[1] + (event.clientY - box.top) / box.height * view[3]];
+    };
+    svg.addEventListener('wheel', function (event) {
+      event.preventDefault();
+      var at = point(event);
+      zoom(event.deltaY < 0 ? 1.25 : 0.8, at[0], at[1]);
+    }, { passive: false });
+    var start = null;
+    svg.addEventListener('pointerdown', function (event) {
+      start = { x: event.clientX, y: event.clientY, view: view.slice() };
+      dragged = false;
+    });
+    window.addEventListener('pointermove', function (event) {
+      if (!start) return;
+      var box = svg.getBoundingClientRect();
+      var dx = event.clientX - start.x, dy = event.clientY - start.y;
+      if (Math.abs(dx) + Math.abs(dy) > 4) dragged = true;
+      if (!dragged) return;
+      view = [start.view[0] - dx / box.width * view[2], start.view[1] - dy / box.height * view[3], view[2], view[3]];
+      show();
+    });
+    window.addEventListener('pointerup', function () { start = null; });
+    document.getElementById('zoom-in').addEventListener('click', function () { zoom(1.5); });
+    document.getElementById('zoom-out').addEventListener('click', function () { zoom(1 / 1.5); });
+    document.getElementById('zoom-fit').addEventListener('click', function () { view = whole.slice(); show(); });
+  }
   document.getElementById('drawing').addEventListener('click', function (event) {
+    if (dragged) { dragged = false; return; }
     var group = event.target.closest('g.stream, g.block');
     if (group) mark(group.classList.contains('stream') ? 'stream' : 'block', group.getAttribute('data-id'));
   });
@@ -74,6 +132,10 @@ constexpr const char* kScript = R"(
       row.hidden = !hit;
       total += 1;
       if (hit) shown += 1;
+      // A match in a folded section unfolds it.
+      if (hit && query !== '') {
+        for (var fold = row.closest('details'); fold; fold = fold.parentElement.closest('details')) fold.open = true;
+      }
     });
     count.textContent = query === '' ? '' : shown + ' of ' + total + ' rows';
   });
@@ -142,29 +204,183 @@ void stream_table(std::ostream& out, const WalkedRun& run, const WalkedSheet& sh
   out << "</tbody></table></div>\n";
 }
 
-void block_section(std::ostream& out, const WalkedRun& run, const BlockOnSheet& on_sheet, const Units& units) {
-  const WalkedBlock& block = run.blocks[on_sheet.block];
-  out << "<section class=\"unit-op\" data-block=\"" << id_attribute(block.id) << "\">\n<h3>" << html(block.id);
-  if (!block.type.empty()) out << " <small>" << html(block.type) << "</small>";
-  if (!block.sub_id.empty()) out << " <small>sub-block " << html(block.sub_id) << "</small>";
-  out << "</h3>\n";
-  const std::vector<ShownResult> results = shown_results(block.results, ItemKind::block, units);
-  if (results.empty()) {
-    out << "<p class=\"none\">No results.</p>\n";
-  } else {
-    out << "<table class=\"results filterable\"><thead><tr><th>Result</th><th>Component</th><th>Value</th>"
-           "<th>Unit</th></tr></thead>\n<tbody>\n";
-    for (const ShownResult& result : results) {
-      out << "<tr><td>" << html(result.property) << "</td><td>" << html(result.component) << "</td>";
-      value_cell(out, &result, "");
-      out << "<td>" << html(result.unit) << "</td></tr>\n";
+void balance_value_cell(std::ostream& out, const BalanceCell& cell, const std::string& stream_attribute) {
+  out << "<td data-stream=\"" << stream_attribute << "\"";
+  if (cell.number) {
+    out << " class=\"number\" title=\"" << html(cell.text) << "\">"
+        << (std::isnan(*cell.number) ? std::string() : rounded_text(*cell.number, 6)) << "</td>";
+    return;
+  }
+  out << ">" << html(cell.text) << "</td>";
+}
+
+std::string block_list(const std::vector<std::string>& ids) {
+  std::string out;
+  for (const auto& id : ids) out += (out.empty() ? "" : ", ") + html(id);
+  return out.empty() ? "—" : out;
+}
+
+// A flowsheet's material streams as columns, then its energy streams.
+void balance_tables(std::ostream& out, const SheetBalance& sheet) {
+  if (sheet.streams.empty() && sheet.energy_streams.empty()) {
+    out << "<p class=\"none\">No streams.</p>\n";
+    return;
+  }
+  if (!sheet.streams.empty()) {
+    std::vector<std::string> ids;
+    out << "<h3>Material streams</h3>\n<div class=\"scroll\"><table class=\"streams balance filterable\">\n<thead><tr>"
+           "<th>Stream</th><th>Unit</th>";
+    for (const auto& stream : sheet.streams) {
+      ids.push_back(id_attribute(stream.name));
+      out << "<th class=\"stream\" data-stream=\"" << ids.back() << "\">" << html(stream.name) << "</th>";
     }
+    out << "</tr></thead>\n<tbody>\n";
+    for (const bool from : {true, false}) {
+      out << "<tr class=\"ends\"><td>" << (from ? "From" : "To") << "</td><td></td>";
+      for (size_t i = 0; i < sheet.streams.size(); ++i)
+        out << "<td data-stream=\"" << ids[i] << "\">" << block_list(from ? sheet.streams[i].from : sheet.streams[i].to)
+            << "</td>";
+      out << "</tr>\n";
+    }
+    std::string group;
+    for (const auto& row : sheet.rows) {
+      if (!row.component.empty() && group != row.label + "\n" + row.unit) {
+        group = row.label + "\n" + row.unit;
+        out << "<tr class=\"group\"><td>" << html(row.label) << "</td><td>" << html(row.unit) << "</td>";
+        for (const auto& id : ids) out << "<td data-stream=\"" << id << "\"></td>";
+        out << "</tr>\n";
+      } else if (row.component.empty()) {
+        group.clear();
+      }
+      out << (row.component.empty() ? "<tr class=\"key\"><td>" + html(row.label) + "</td><td>" + html(row.unit)
+                                    : "<tr class=\"component\"><td>" + html(row.component) + "</td><td>")
+          << "</td>";
+      for (size_t i = 0; i < row.cells.size(); ++i) balance_value_cell(out, row.cells[i], ids[i]);
+      out << "</tr>\n";
+    }
+    out << "</tbody></table></div>\n";
+  }
+  if (!sheet.energy_streams.empty()) {
+    out << "<h3>Energy streams</h3>\n<table class=\"streams energy filterable\"><thead><tr><th>Stream</th><th>From</th>"
+           "<th>To</th><th>Duty</th><th>Unit</th></tr></thead>\n<tbody>\n";
+    for (const auto& stream : sheet.energy_streams) {
+      const std::string id = id_attribute(stream.name);
+      out << "<tr><td data-stream=\"" << id << "\">" << html(stream.name) << "</td><td data-stream=\"" << id << "\">"
+          << block_list(stream.from) << "</td><td data-stream=\"" << id << "\">" << block_list(stream.to) << "</td>";
+      balance_value_cell(out, stream.duty, id);
+      out << "<td>" << html(stream.unit) << "</td></tr>\n";
+    }
+    out << "</tbody></table>\n";
+  }
+}
+
+void figure_rows(std::ostream& out, const std::vector<BlockFigure>& figures) {
+  for (const auto& figure : figures) {
+    out << "<tr><td>" << html(figure.label) << "</td><td>" << html(figure.component) << "</td>";
+    balance_value_cell(out, figure.value, "");
+    out << "<td>" << html(figure.unit) << "</td></tr>\n";
+  }
+}
+
+// A coordinate to a tenth, whatever the locale.
+std::string plot_number(double value) {
+  char buffer[64];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);
+  return std::string(buffer, error == std::errc() ? end : buffer);
+}
+
+// One quantity or several against the stage, stages top down as in the column.
+void plot(std::ostream& out, const ColumnProfile& profile, const std::vector<const ProfileColumn*>& lines,
+          const std::string& title) {
+  constexpr int kWidth = 420, kHeight = 300, kLeft = 90, kRight = 20, kTop = 28, kBottom = 40;
+  static constexpr const char* kColours[] = {"#1f77b4", "#d62728", "#2ca02c", "#9467bd", "#ff7f0e", "#8c564b", "#e377c2", "#17becf"};
+  double low = INFINITY, high = -INFINITY;
+  for (const auto* line : lines)
+    for (const auto& value : line->values)
+      if (value && std::isfinite(*value)) low = std::min(low, *value), high = std::max(high, *value);
+  if (!(low <= high)) return;
+  if (high == low) high = low + 1;
+  const size_t stages = profile.stages.size();
+  const auto x = [&](double value) { return kLeft + (value - low) / (high - low) * (kWidth - kLeft - kRight); };
+  const auto y = [&](size_t stage) {
+    return kTop + (stages > 1 ? static_cast<double>(stage) / static_cast<double>(stages - 1) : 0.0) * (kHeight - kTop - kBottom);
+  };
+  out << "<svg class=\"profile-plot\" xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kWidth << "\" height=\"" << kHeight
+      << "\" viewBox=\"0 0 " << kWidth << " " << kHeight << "\" role=\"img\"><title>" << html(title) << "</title>\n"
+      << "<text x=\"" << kLeft << "\" y=\"16\" font-weight=\"bold\">" << html(title) << "</text>\n"
+      << "<path class=\"axis\" d=\"M" << kLeft << " " << kTop << " V" << kHeight - kBottom << " H" << kWidth - kRight << "\"/>\n"
+      << "<text x=\"" << kLeft << "\" y=\"" << kHeight - kBottom + 16 << "\">" << html(rounded_text(low, 4)) << "</text>\n"
+      << "<text x=\"" << kWidth - kRight << "\" y=\"" << kHeight - kBottom + 16 << "\" text-anchor=\"end\">"
+      << html(rounded_text(high, 4)) << "</text>\n";
+  for (const size_t stage : {size_t{0}, stages - 1})
+    out << "<text x=\"" << kLeft - 4 << "\" y=\"" << plot_number(y(stage) + 4) << "\" text-anchor=\"end\">"
+        << html(profile.stages[stage]) << "</text>\n";
+  for (size_t k = 0; k < lines.size(); ++k) {
+    const char* colour = kColours[k % (sizeof kColours / sizeof kColours[0])];
+    out << "<polyline fill=\"none\" stroke=\"" << colour << "\" stroke-width=\"1.6\" data-quantity=\""
+        << html(lines[k]->label) << "\" points=\"";
+    for (size_t stage = 0; stage < stages; ++stage) {
+      const auto& value = lines[k]->values[stage];
+      if (value && std::isfinite(*value)) out << plot_number(x(*value)) << "," << plot_number(y(stage)) << " ";
+    }
+    out << "\"/>\n";
+    if (lines.size() > 1)
+      out << "<text x=\"" << kWidth - kRight << "\" y=\"" << kTop + 14 * static_cast<int>(k) + 10
+          << "\" text-anchor=\"end\" fill=\"" << colour << "\">" << html(lines[k]->label) << "</text>\n";
+  }
+  out << "<text x=\"" << (kLeft + kWidth - kRight) / 2 << "\" y=\"" << kHeight - 6 << "\" text-anchor=\"middle\">"
+      << html(lines.size() == 1 && !lines[0]->unit.empty() ? lines[0]->label + " (" + lines[0]->unit + ")" : "mole fraction")
+      << "</text>\n</svg>\n";
+}
+
+void profile_section(std::ostream& out, const ColumnProfile& profile) {
+  out << "<div class=\"profile\">\n";
+  std::vector<const ProfileColumn*> temperature, liquid;
+  for (const auto& column : profile.columns) {
+    if (column.quantity == "temperature") temperature.push_back(&column);
+    if (column.quantity == "x") liquid.push_back(&column);
+  }
+  if (!temperature.empty()) plot(out, profile, temperature, "Temperature by stage");
+  if (!liquid.empty()) plot(out, profile, liquid, "Liquid composition by stage");
+  out << "<details><summary>Stage profile (" << profile.stages.size() << " stages)</summary>\n"
+      << "<div class=\"scroll\"><table class=\"profile filterable\"><thead><tr><th>Stage</th>";
+  for (const auto& column : profile.columns)
+    out << "<th>" << html(column.label) << (column.unit.empty() ? "" : " (" + html(column.unit) + ")") << "</th>";
+  out << "</tr></thead>\n<tbody>\n";
+  for (size_t stage = 0; stage < profile.stages.size(); ++stage) {
+    out << "<tr><td>" << html(profile.stages[stage]) << "</td>";
+    for (const auto& column : profile.columns) {
+      const auto& value = column.values[stage];
+      out << "<td class=\"number\">" << (value && !std::isnan(*value) ? rounded_text(*value, 6) : std::string()) << "</td>";
+    }
+    out << "</tr>\n";
+  }
+  out << "</tbody></table></div></details>\n</div>\n";
+}
+
+// A block: its key figures, the rest folded away, its errors, ports and a column's profile.
+void block_summary_section(std::ostream& out, const BlockSummary& block, const BlockOnSheet& on_sheet) {
+  out << "<section class=\"unit-op\" data-block=\"" << id_attribute(block.id) << "\">\n<h3>" << html(block.id);
+  if (!block.type.empty()) out << " <small>" << html(block.type_label) << "</small>";
+  out << "</h3>\n";
+  const auto head = "<table class=\"results filterable\"><thead><tr><th>Result</th><th>Component</th><th>Value</th>"
+                    "<th>Unit</th></tr></thead>\n<tbody>\n";
+  if (block.key_figures.empty() && block.other_results.empty()) out << "<p class=\"none\">No results.</p>\n";
+  if (!block.key_figures.empty()) {
+    out << head;
+    figure_rows(out, block.key_figures);
     out << "</tbody></table>\n";
   }
   if (!block.errors.empty()) {
     out << "<ul class=\"errors\">\n";
     for (const auto& error : block.errors) out << "<li>×" << error.count << " " << html(error.text) << "</li>\n";
     out << "</ul>\n";
+  }
+  if (block.profile) profile_section(out, *block.profile);
+  if (!block.other_results.empty()) {
+    out << "<details><summary>" << block.other_results.size() << " more results</summary>\n" << head;
+    figure_rows(out, block.other_results);
+    out << "</tbody></table></details>\n";
   }
   if (on_sheet.connectivity_oid && !on_sheet.ports.empty()) {
     out << "<table class=\"ports filterable\"><thead><tr><th></th><th>Port</th><th>Stream</th><th>Type</th></tr>"
@@ -176,6 +392,21 @@ void block_section(std::ostream& out, const WalkedRun& run, const BlockOnSheet& 
     out << "</tbody></table>\n";
   }
   out << "</section>\n";
+}
+
+// The drawing at the text's size where it fits, else as wide as the page.
+std::string sized_drawing(std::string drawing) {
+  const size_t box = drawing.find("viewBox=\"");
+  const size_t svg = drawing.find("<svg ");
+  if (box == std::string::npos || svg == std::string::npos) return drawing;
+  std::istringstream numbers(drawing.substr(box + 9, 80));
+  double x = 0, y = 0, width = 0;
+  numbers >> x >> y >> width;
+  // The drawing's labels are 10 units high; 1.4 pixels a unit shows them at the page's 14 pixels.
+  constexpr double kPixelsPerUnit = 1.4;
+  if (width > 0)
+    drawing.insert(svg + 5, "style=\"width: " + plot_number(width * kPixelsPerUnit) + "px\" ");
+  return drawing;
 }
 
 void component_table(std::ostream& out, const WalkedRun& run, const Units& units) {
@@ -224,15 +455,6 @@ void error_table(std::ostream& out, const WalkedRun& run) {
   out << "</tbody></table>\n</section>\n";
 }
 
-const char* unit_set_name(UnitSet set) {
-  switch (set) {
-    case UnitSet::si: return "SI, as the reader gives them";
-    case UnitSet::engineering: return "engineering";
-    case UnitSet::us: return "US customary";
-  }
-  return "";
-}
-
 }  // namespace
 
 void write_html(const WalkedRun& run, const Units& units, std::ostream& out) {
@@ -245,8 +467,9 @@ void write_html(const WalkedRun& run, const Units& units, std::ostream& out) {
       << "<header>\n<h1>" << html(title) << "</h1>\n";
   if (!run.date.empty()) out << "<p class=\"meta\">Saved " << html(run.date) << "</p>\n";
   if (!run.description.empty()) out << "<p class=\"meta\">" << html(run.description) << "</p>\n";
+  if (!run.saved_by.empty()) out << "<p class=\"meta\">Saved by " << html(run.saved_by) << "</p>\n";
   out << "<p class=\"meta\">" << html(run.file) << (run.reader.empty() ? "" : " (" + html(run.reader) + " reader)")
-      << "; units: " << unit_set_name(units.set()) << "</p>\n</header>\n"
+      << "; units: " << unit_set_label(units.set()) << "</p>\n</header>\n"
       << "<div class=\"filter\"><label>Filter rows <input type=\"search\" id=\"filter\" "
          "placeholder=\"temperature, Water, Vapor...\" autocomplete=\"off\"></label> <span id=\"filter-count\"></span>"
          "</div>\n";
@@ -255,15 +478,35 @@ void write_html(const WalkedRun& run, const Units& units, std::ostream& out) {
   write_svg(run, svg);
   std::string drawing = svg.str();
   if (drawing.rfind("<?xml", 0) == 0) drawing.erase(0, drawing.find('\n') + 1);
-  out << "<section id=\"drawing\">\n" << drawing << "</section>\n";
+  out << "<section id=\"drawing\">\n<div class=\"zoom\"><button type=\"button\" id=\"zoom-in\" title=\"Zoom in\">+</button>"
+         "<button type=\"button\" id=\"zoom-out\" title=\"Zoom out\">−</button><button type=\"button\" id=\"zoom-fit\">"
+         "Whole sheet</button> <small>wheel to zoom, drag to pan</small></div>\n"
+      << sized_drawing(drawing) << "</section>\n";
 
-  for (const auto& sheet : run.sheets) {
+  const Balance balance = make_balance(run, units);
+  for (size_t s = 0; s < run.sheets.size(); ++s) {
+    const WalkedSheet& sheet = run.sheets[s];
+    const SheetBalance& sheet_balance = balance.sheets[s];
     out << "<section class=\"sheet\">\n<h2>"
         << (sheet.name.empty() ? std::string("Not on any flowsheet") : "Flowsheet " + html(sheet.name)) << "</h2>\n";
-    stream_table(out, run, sheet, units);
-    for (const auto& on_sheet : sheet.blocks) block_section(out, run, on_sheet, units);
+    if (!sheet_balance.property_packages.empty()) {
+      std::string packages;
+      for (const auto& name : sheet_balance.property_packages) packages += (packages.empty() ? "" : ", ") + html(name);
+      out << "<p class=\"meta\">Property package: " << packages << "</p>\n";
+    }
+    balance_tables(out, sheet_balance);
+    if (!sheet.blocks.empty()) out << "<h3>Blocks</h3>\n";
+    for (size_t b = 0; b < sheet.blocks.size(); ++b) block_summary_section(out, sheet_balance.blocks[b], sheet.blocks[b]);
     out << "</section>\n";
   }
+  out << "<section id=\"all-results\">\n<h2>All results</h2>\n<details><summary>Every result of every stream, as read"
+         "</summary>\n";
+  for (const auto& sheet : run.sheets) {
+    if (run.sheets.size() > 1)
+      out << "<h3>" << (sheet.name.empty() ? std::string("Not on any flowsheet") : "Flowsheet " + html(sheet.name)) << "</h3>\n";
+    stream_table(out, run, sheet, units);
+  }
+  out << "</details>\n</section>\n";
   error_table(out, run);
   component_table(out, run, units);
   out << "<script>" << kScript << "</script>\n</body>\n</html>\n";

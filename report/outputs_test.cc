@@ -289,9 +289,11 @@ TEST(XlsxReport, SheetNamesAreMadeValidAndTooLongATextIsRefused) {
   run.sheets[3].name = "";
   std::ostringstream book;
   write_xlsx(run, Units(), book);
-  EXPECT_EQ(sheet_names(book.str()), (std::vector<std::string>{"components (2)", "a_b_c_d___", std::string(31, 'x'),
-                                                               "Not on any flowsheet", "Components", "Blocks", "Ports",
-                                                               "Errors"}));
+  EXPECT_EQ(sheet_names(book.str()),
+            (std::vector<std::string>{"components (2)", "a_b_c_d___", std::string(31, 'x'), "Not on any flowsheet",
+                                      "All results components", "All results a_b_c_d___",
+                                      "All results " + std::string(19, 'x'), "All results Not on any flowshee",
+                                      "Block summary", "Components", "Blocks", "Ports", "Errors"}));
 
   const std::string long_value(40000, 'v');
   run.streams[0].results[0].value = long_value;
@@ -300,7 +302,7 @@ TEST(XlsxReport, SheetNamesAreMadeValidAndTooLongATextIsRefused) {
     write_xlsx(run, Units(), refused);
     ADD_FAILURE() << "a 40000-character cell was written";
   } catch (const std::runtime_error& error) {
-    EXPECT_NE(std::string(error.what()).find("sheet \"components (2)\" row 2 column 5: a text of 40000 characters"),
+    EXPECT_NE(std::string(error.what()).find("sheet \"components (2)\" row 12 column 3: a text of 40000 characters"),
               std::string::npos)
         << error.what();
   }

@@ -1,14 +1,15 @@
 #pragma once
-// The walked run as a heat-and-material-balance workbook (libxlsxwriter): a
-// sheet per flowsheet with its streams as columns in the flowsheet's order and
-// a row per result (Property, Component, Phase, Unit, then a column per
-// stream), the mixture's key rows first; then the sheets Components (one row
-// each), Blocks (one row per result), Ports and Errors. Numbers are numbers
-// with a number format per row; NaN and infinities, which a workbook cannot
-// hold as numbers, are the texts "NaN", "Infinity", "-Infinity". Header rows
-// and label columns are frozen. libxlsxwriter as Debian builds it writes a
-// number with 16 significant digits ("%.16G"), one more than Excel shows, so a
-// double that needs 17 to round-trip comes back within one unit of the 16th.
+// The walked run as a heat-and-material-balance workbook (libxlsxwriter): per
+// flowsheet a balance sheet (title block, material streams as columns with
+// From and To and the labelled rows of balance.h, energy streams), then per
+// flowsheet "All results" (a row per result: Property, Component, Phase,
+// Unit, a column per stream), "Block summary", "Profiles" (when a block has
+// a stage profile), Components, Blocks (a row per result), Ports and Errors.
+// Numbers are numbers with a number format per row; NaN is an empty cell so
+// that formulas over a row work, infinities the texts "Infinity",
+// "-Infinity". Every sheet prints landscape, one page wide (up to 40
+// columns), with its header rows and label columns on each page. libxlsxwriter
+// as Debian builds it writes a number with 16 significant digits ("%.16G").
 
 #include <ostream>
 

@@ -182,7 +182,7 @@ BLOCK_MARKS = """(() => {
 
 FILTERED = """(() => {
   const rows = Array.from(document.querySelectorAll('table.filterable tbody tr'));
-  const shown = rows.filter(row => !row.hidden && row.getClientRects().length > 0);
+  const shown = rows.filter(row => !row.hidden && (row.getClientRects().length > 0 || row.closest('details:not([open])')));
   return {
     total: rows.length,
     shown: shown.length,
@@ -207,6 +207,23 @@ def check_page(browser, url, query):
       tables: document.querySelectorAll('table.streams').length,
     })""")
     expect(drawing["svg"] == 1, f"one drawing in the page, found {drawing['svg']}")
+    balance = browser.evaluate("""(() => {
+      const table = document.querySelector('table.balance');
+      const svg = document.querySelector('#drawing svg');
+      const box = svg.getBoundingClientRect(), view = svg.viewBox.baseVal;
+      const columns = document.querySelectorAll('section.unit-op').length;
+      return {
+        first_rows: table ? Array.from(table.querySelectorAll('tbody tr')).slice(0, 2).map(r => r.cells[0].textContent) : [],
+        columns_with_profile: document.querySelectorAll('div.profile').length,
+        plots: document.querySelectorAll('div.profile svg.profile-plot polyline').length,
+        scale: box.width / view.width,
+        fits: box.width <= document.getElementById('drawing').clientWidth + 1,
+      };
+    })()""")
+    expect(balance["first_rows"] == ["From", "To"], f"the balance starts with From and To: {balance}")
+    expect(balance["columns_with_profile"] == 0 or balance["plots"] > 0, f"a column's profile is plotted: {balance}")
+    # Labels at the text's size (10 units at 1.4 px) where the sheet fits, smaller only to fit.
+    expect(balance["fits"] and balance["scale"] <= 1.41, f"the drawing fits the page: {balance}")
     expect(drawing["tables"] >= 1, "a stream table")
     expect(drawing["streams"] > 0 and drawing["blocks"] > 0, f"streams and blocks drawn: {drawing}")
 

@@ -131,9 +131,13 @@ def number_or_text(value):
 def check_xlsx(check, path, model):
     book = openpyxl.load_workbook(path, read_only=False)
     names = book.sheetnames
-    check.expect(names[len(model["sheets"]):] == ["Components", "Blocks", "Ports", "Errors"], f"sheets {names}")
+    flowsheets = len(model["sheets"])
+    check.expect(names[2 * flowsheets:] in (["Block summary", "Components", "Blocks", "Ports", "Errors"],
+                                             ["Block summary", "Profiles", "Components", "Blocks", "Ports", "Errors"]),
+                 f"sheets {names}")
     for sheet_index, sheet in enumerate(model["sheets"]):
-        table = book[names[sheet_index]]
+        # Each flowsheet's balance comes first; its full stream table follows all of them.
+        table = book[names[flowsheets + sheet_index]]
         check.expect(table.freeze_panes == "E2", f"{table.title}: frozen at {table.freeze_panes}")
         rows = list(table.iter_rows(values_only=True))
         streams = [model["streams"][i] for i in sheet["streams"]]
@@ -155,14 +159,18 @@ def check_xlsx(check, path, model):
                     continue
                 want = matches[0]["value"]
                 number = model_number(want)
-                if number is not None and math.isfinite(number):
+                if number is not None and math.isnan(number):
+                    check.expect(False, f"{where}: NaN is an empty cell, found {cell!r}")
+                elif number is not None and math.isfinite(number):
                     # libxlsxwriter as Debian builds it writes numbers with 16 significant digits.
                     check.expect(isinstance(cell, (int, float)) and cell == float("%.16g" % number),
                                  f"{where}: {cell!r} != {want}")
                 else:
                     check.expect(cell == want or (number is not None and cell == want),
                                  f"{where}: {cell!r} != {want!r}")
-        total = sum(len(s["results"]) for s in streams)
+        # NaN, a value not calculated, is an empty cell.
+        total = sum(1 for s in streams for r in s["results"]
+                    if not (model_number(r["value"]) is not None and math.isnan(model_number(r["value"]))))
         check.expect(seen == total, f"{table.title}: {seen} values, the model's streams have {total}")
 
 
