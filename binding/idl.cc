@@ -31,6 +31,7 @@ struct Layout {
 };
 constexpr Layout kLibraryLayout{"        ", true};
 constexpr Layout kRuntimeLayout{"    ", false};
+constexpr Layout kTopLevelLayout{"    ", true};
 
 std::string id_text(int32_t dispid, bool hex) {
   char buffer[16];
@@ -92,6 +93,18 @@ std::string idl_type(Type type, const char* class_name) {
   return "void";
 }
 
+namespace {
+
+void print_interface(std::ostringstream& out, const ClassEntry& entry, const char* indent, const Layout& layout) {
+  out << "\n" << indent << "[\n" << indent << "    odl, uuid(" << entry.interface_id.to_string() << "),\n"
+      << indent << "    version(1.0),\n" << indent << "    hidden, dual, nonextensible, oleautomation\n"
+      << indent << "]\n" << indent << "interface _" << entry.name << " : IDispatch\n" << indent << "{\n";
+  for (const Member& m : entry.members().members) print_member(out, m, layout);
+  out << indent << "};\n";
+}
+
+}  // namespace
+
 std::string library_idl() {
   const LibraryIdentity& lib = library();
   std::ostringstream out;
@@ -104,15 +117,22 @@ std::string library_idl() {
       << "    importlib(\"stdole2.tlb\");\n    importlib(\"scrrun.dll\");\n\n";
   for (const ClassEntry& entry : classes()) out << "    interface _" << entry.name << ";\n";
   for (const ClassEntry& entry : classes()) {
-    out << "\n    [\n        odl, uuid(" << entry.interface_id.to_string()
-        << "),\n        version(1.0),\n        hidden, dual, nonextensible, oleautomation\n    ]\n"
-        << "    interface _" << entry.name << " : IDispatch\n    {\n";
-    for (const Member& m : entry.members().members) print_member(out, m, kLibraryLayout);
-    out << "    };\n\n    [\n        uuid(" << entry.class_id.to_string() << "),\n        version(1.0)"
+    print_interface(out, entry, "    ", kLibraryLayout);
+    out << "\n    [\n        uuid(" << entry.class_id.to_string() << "),\n        version(1.0)"
         << (entry.creatable ? "" : ",\n        noncreatable") << "\n    ]\n    coclass " << entry.name
         << "\n    {\n        [default] interface _" << entry.name << ";\n    };\n";
   }
   out << "};\n";
+  return out.str();
+}
+
+std::string interfaces_idl() {
+  std::ostringstream out;
+  out << "// The interfaces of " << library().module << ", printed by tqmapper-idl --interfaces from the member tables.\n"
+      << "import \"oaidl.idl\";\n\n";
+  print_dictionary(out);
+  for (const ClassEntry& entry : classes()) out << "interface _" << entry.name << ";\n";
+  for (const ClassEntry& entry : classes()) print_interface(out, entry, "", kTopLevelLayout);
   return out.str();
 }
 

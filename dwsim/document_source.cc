@@ -4,16 +4,14 @@
 #include <zip.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <new>
 #include <string_view>
 #include <vector>
 
 #include "dwsim/format_error.h"
+#include "dwsim/whole_file.h"
 
 namespace tqmapper::dwsim {
 namespace {
@@ -43,33 +41,6 @@ std::string zip_error_text(int code) {
   return text;
 }
 
-std::string size_text(size_t bytes) {
-  if (bytes >= (size_t{1} << 30) && bytes % (size_t{1} << 30) == 0) return std::to_string(bytes >> 30) + " GiB";
-  if (bytes >= (size_t{1} << 20)) return std::to_string(bytes >> 20) + " MiB";
-  return std::to_string(bytes) + " bytes";
-}
-
-DocumentBytes read_whole_file(const std::string& path) {
-  std::error_code status_error;
-  const auto status = std::filesystem::status(path, status_error);
-  if (status.type() == std::filesystem::file_type::not_found) throw FormatError(path, "file", "no such file");
-  if (!status_error && status.type() != std::filesystem::file_type::regular)
-    throw FormatError(path, "file", "not a regular file");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    const int saved = errno;
-    throw FormatError(path, "file", saved == ENOENT ? "no such file" : std::string("cannot open: ") + std::strerror(saved));
-  }
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0) throw FormatError(path, "file", "cannot read (not a regular file?)");
-  if (static_cast<unsigned long long>(size) > kMaxDocumentBytes)
-    throw FormatError(path, "file", "larger than the reader's limit of " + size_text(kMaxDocumentBytes));
-  DocumentBytes bytes(static_cast<size_t>(size));
-  in.seekg(0);
-  if (size > 0 && !in.read(bytes.data(), size)) throw FormatError(path, "file", "read failed");
-  return bytes;
-}
 
 bool looks_like_zip(std::string_view bytes) {
   return bytes.size() >= 4 && bytes[0] == 'P' && bytes[1] == 'K' &&
@@ -186,6 +157,12 @@ char* DocumentBytes::release() noexcept {
   data_ = nullptr;
   size_ = 0;
   return data;
+}
+
+std::string size_text(size_t bytes) {
+  if (bytes >= (size_t{1} << 30) && bytes % (size_t{1} << 30) == 0) return std::to_string(bytes >> 30) + " GiB";
+  if (bytes >= (size_t{1} << 20)) return std::to_string(bytes >> 20) + " MiB";
+  return std::to_string(bytes) + " bytes";
 }
 
 size_t unpacked_limit(size_t packed_size) noexcept {

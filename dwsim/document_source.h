@@ -8,8 +8,10 @@
 
 namespace tqmapper::dwsim {
 
-// No document is read past 4 GiB; DWSIM's own are a few MB to some hundreds.
-inline constexpr size_t kMaxDocumentBytes = size_t{4} << 30;
+// No document is read past 4 GiB (1 GiB in a 32-bit process, whose address
+// space could not hold more with its parse); DWSIM's own are a few MB to some
+// hundreds.
+inline constexpr size_t kMaxDocumentBytes = static_cast<size_t>(sizeof(size_t) >= 8 ? 4ull << 30 : 1ull << 30);
 // A zip entry may also unpack to at most this many times its packed size once
 // it is past kRatioFreeBytes: DWSIM's documents pack about 14 to 1, a zip bomb
 // packs a thousand to 1.
@@ -47,6 +49,9 @@ struct DocumentText {
   DocumentBytes xml;
   std::string entry;  // the zip entry it came from; empty for a plain file
 };
+
+// "4 GiB", "300 MiB", "512 bytes": a size as the reader's messages give it.
+std::string size_text(size_t bytes);
 
 // The most a zip entry of `packed_size` bytes may unpack to.
 size_t unpacked_limit(size_t packed_size) noexcept;

@@ -20,10 +20,6 @@
 // are routed together on the first StreamGraphic (see stream_path.h).
 
 #include <memory>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <unordered_map>
 
 #include "reader/itqmapper_reader.h"
 #include "results/block.h"
@@ -34,16 +30,15 @@
 
 namespace tqmapper::dwsim {
 
-// The plain model of a read file (dwsim/simulation.h), held by pointer only:
-// it stays internal to the reader's library, which installs this header alone.
-struct Simulation;
-struct UnitOperation;
-struct Stream;
-struct Drawing;
-struct StreamPaths;
+// The reader's work, shared with the Windows build (library_reader.h).
+struct CoreLibrary;
+template <class Library>
+class LibraryReader;
 
 class DwsimReader final : public ITQMapperReader {
  public:
+  DwsimReader();
+  ~DwsimReader() override;
   const char* class_name() const noexcept override { return "DwsimReader"; }
 
   // False, with LastError() telling why, for a file that cannot be read.
@@ -72,36 +67,16 @@ class DwsimReader final : public ITQMapperReader {
   Ref<MapperStreamGraphic> StreamGraphic(const Text& strStreamID, const Text& strFlowsheetName) override;
 
   // The message of the last open that failed: file, place and fault.
-  Text LastError() const { return last_error_; }
+  Text LastError() const;
   // The program that saved the results file last opened, with its version
   // ("DWSIM 10.2.0.0"), kept when the file is closed; "" when the file does
   // not say or none was opened.
-  Text SavedBy() const { return saved_by_; }
+  Text SavedBy() const;
 
   static constexpr const char16_t* kFlowsheet = u"Main";
 
  private:
-  // The file's model, or nothing with LastError() set.
-  std::optional<Simulation> read(const Text& file);
-
-  std::shared_ptr<const Simulation> results_;
-  Text results_file_;
-  std::shared_ptr<const Simulation> graphics_;
-  // The graphics file's blocks and streams by tag and its drawings by object
-  // name, so that each drawing query is one look-up however large the file.
-  std::unordered_map<std::string, const UnitOperation*> drawn_units_;
-  std::unordered_map<std::string, const Stream*> drawn_streams_;
-  std::unordered_map<std::string_view, const Drawing*> drawings_;
-  const Drawing* drawing_of(const std::string& id) const;
-  // Every stream's routed path, made when first asked for.
-  std::shared_ptr<const StreamPaths> paths_;
-  Text last_error_;
-  Text saved_by_;
-  Ref<MapperComponents> components_;
-  Ref<MapperStreams> streams_;
-  Ref<MapperBlocks> blocks_;
-  Ref<MapperFlowsheets> sheets_;
-  Ref<MapperSheetConnections> connections_;
+  std::unique_ptr<LibraryReader<CoreLibrary>> reader_;
 };
 
 }  // namespace tqmapper::dwsim

@@ -13,7 +13,7 @@
 namespace tqmapper::dwsim {
 namespace {
 
-static_assert(kMaxDocumentBytes <= (size_t{1} << 32), "line offsets are 32 bits");
+static_assert(static_cast<unsigned long long>(kMaxDocumentBytes) <= (1ull << 32), "line offsets are 32 bits");
 
 // pugixml: no node for the text of an element that holds only text, which
 // halves the tree of a DWSIM document.

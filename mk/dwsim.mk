@@ -8,6 +8,7 @@ TEST_NEEDS += $(DWSIM_NEEDS)
 DEMO_NEEDS += $(DWSIM_NEEDS)
 CONFIGURE += -DPKG_CONFIG_EXECUTABLE=$(PKG_CONFIG)
 DWSIM_CASES ?= ../shared/dwsim-cases
+DWSIM_SAMPLES ?= ../shared/dwsim-samples
 PICTURES = $(BUILD)/pictures
 
 .PHONY: dwsim-pictures

@@ -34,7 +34,16 @@ WINE_NEEDS = \
   $(WINE_LIBRARIES32)/cscript.exe=libwine:i386 \
   $(WINE_LIBRARIES32)/regsvr32.exe=libwine:i386 \
   $(WINE_LIBRARIES32)/stdole2.tlb=libwine:i386
-WINDOWS_NEEDS = $(BASE_NEEDS) $(MINGW_NEEDS) $(WINE_NEEDS)
+# The reader DLL's libraries from Debian's source packages (windows/thirdparty):
+# apt-get source through the build's own source list, checked with Debian's
+# archive key, unpacked with Debian's patches by dpkg-source. The equality test
+# compares with the Linux reader's walk (DWSIM_NEEDS) and reads UTF-16 with iconv.
+APT_GET = /usr/bin/apt-get
+DPKG_SOURCE = /usr/bin/dpkg-source
+ICONV = /usr/bin/iconv
+SOURCE_NEEDS = $(APT_GET)=apt $(DPKG_SOURCE)=dpkg-dev /usr/bin/patch=patch /usr/bin/xz=xz-utils /usr/bin/bzip2=bzip2 \
+  /usr/bin/gzip=gzip /usr/bin/gpgv=gpgv /usr/share/keyrings/debian-archive-keyring.gpg=debian-archive-keyring
+WINDOWS_NEEDS = $(BASE_NEEDS) $(MINGW_NEEDS) $(WINE_NEEDS) $(SOURCE_NEEDS) $(DWSIM_NEEDS) $(ICONV)=libc-bin
 TEST_NEEDS += $(WINDOWS_NEEDS)
 # The plain test build checks the printed IDL with the same widl.
 TEST_CMAKE_FLAGS += -DTQMAPPER_WIDL=$(WIDL) -DTQMAPPER_WINE_LIBRARIES32=$(WINE_LIBRARIES32)
@@ -49,19 +58,29 @@ WINDOWS_CONFIGURE = $(CMAKE) -G Ninja -DCMAKE_MAKE_PROGRAM=$(NINJA) -DCMAKE_BUIL
 windows-deps:
 	@tools/ensure-packages $(WINDOWS_NEEDS)
 
+# Debian's sources of zlib, libzip and pugixml, fetched once per build folder.
+WINDOWS_SOURCES = $(WINDOWS_BUILD)/sources
+$(WINDOWS_SOURCES)/versions: windows/thirdparty/fetch-sources
+	APT_GET=$(APT_GET) DPKG_SOURCE=$(DPKG_SOURCE) windows/thirdparty/fetch-sources $(WINDOWS_SOURCES)
+
 # One bitness: $(1) the toolchain's target, $(2) the folder name (win32, win64).
 define windows_bitness
+	test -e $(WINDOWS_BUILD)/$(2)/thirdparty/prefix/lib/libzip.a -a \
+	  $(WINDOWS_BUILD)/$(2)/thirdparty/prefix/lib/libzip.a -nt $(WINDOWS_SOURCES)/versions || \
+	  CMAKE=$(CMAKE) NINJA=$(NINJA) windows/thirdparty/build-libraries $(CURDIR)/windows/cmake/$(1).cmake \
+	    $(abspath $(WINDOWS_SOURCES)) $(abspath $(WINDOWS_BUILD))/$(2)/thirdparty $(abspath $(WINDOWS_BUILD))/$(2)/thirdparty/prefix
 	$(WINDOWS_CONFIGURE) -S windows -B $(WINDOWS_BUILD)/$(2) \
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/windows/cmake/$(1).cmake \
 	  -DTQMAPPER_HOST_TOOLS=$(abspath $(WINDOWS_BUILD))/host \
+	  -DTQMAPPER_THIRDPARTY=$(abspath $(WINDOWS_BUILD))/$(2)/thirdparty/prefix \
 	  -DTQMAPPER_BUILD_WINEPREFIX=$(abspath $(WINDOWS_BUILD))/wineprefix
 	$(CMAKE) --build $(WINDOWS_BUILD)/$(2) -j $(JOBS)
 	mkdir -p dist/$(2)
-	cp $(WINDOWS_BUILD)/$(2)/TQMapperUtils.dll dist/$(2)/TQMapperUtils.dll
+	cp $(WINDOWS_BUILD)/$(2)/TQMapperUtils.dll $(WINDOWS_BUILD)/$(2)/TQMapperDwsim.dll dist/$(2)/
 endef
 
-windows: windows-deps
-	CXX=$(CXX_COMPILER) $(WINDOWS_CONFIGURE) -S windows/host -B $(WINDOWS_BUILD)/host
+windows: windows-deps $(WINDOWS_SOURCES)/versions
+	CXX=$(CXX_COMPILER) $(WINDOWS_CONFIGURE) -S windows/host -B $(WINDOWS_BUILD)/host -DPKG_CONFIG_EXECUTABLE=$(PKG_CONFIG)
 	$(CMAKE) --build $(WINDOWS_BUILD)/host -j $(JOBS)
 	$(call windows_bitness,i686-w64-mingw32,win32)
 	$(call windows_bitness,x86_64-w64-mingw32,win64)
@@ -69,6 +88,8 @@ windows: windows-deps
 test-windows: windows
 	W32=$(WINE32) W64=$(WINE64) WINESERVER=$(WINESERVER) \
 	  OBJDUMP=/usr/bin/x86_64-w64-mingw32-objdump windows/tests/run-tests.sh $(WINDOWS_BUILD)
+	W32=$(WINE32) W64=$(WINE64) WINESERVER=$(WINESERVER) ICONV=$(ICONV) DWSIM_CASES=$(abspath $(DWSIM_CASES)) \
+	  DWSIM_SAMPLES=$(abspath $(DWSIM_SAMPLES)) windows/tests/run-reader-tests.sh $(WINDOWS_BUILD)
 
 # make bench also runs the server against the platform's Scripting.Dictionary
 # under Wine, where Wine is there.

@@ -31,6 +31,7 @@ class ComRef {
     if (p_) p_->Release();
   }
   I* get() const noexcept { return p_; }
+  explicit operator bool() const noexcept { return p_ != nullptr; }
   I* operator->() const noexcept { return p_; }
   I** put() noexcept { return &p_; }
   I* detach() noexcept { return std::exchange(p_, nullptr); }
