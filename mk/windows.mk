@@ -1,6 +1,7 @@
 # The Automation server for Windows (windows/): `make windows` cross-builds
 # TQMapperUtils.dll with mingw-w64 into dist/win32/ and dist/win64/;
-# test-windows runs its tests under Wine (windows/tests/run-tests.sh).
+# test-windows runs its tests under Wine (windows/tests/run-*.sh); `make
+# installer` builds dist/TQMapperUtils-setup.exe with NSIS.
 WINDOWS_BUILD ?= build-windows
 WIDL = /usr/lib/wine/widl
 WINE32 = /usr/lib/wine/wine
@@ -43,7 +44,11 @@ DPKG_SOURCE = /usr/bin/dpkg-source
 ICONV = /usr/bin/iconv
 SOURCE_NEEDS = $(APT_GET)=apt $(DPKG_SOURCE)=dpkg-dev /usr/bin/patch=patch /usr/bin/xz=xz-utils /usr/bin/bzip2=bzip2 \
   /usr/bin/gzip=gzip /usr/bin/gpgv=gpgv /usr/share/keyrings/debian-archive-keyring.gpg=debian-archive-keyring
-WINDOWS_NEEDS = $(BASE_NEEDS) $(MINGW_NEEDS) $(WINE_NEEDS) $(SOURCE_NEEDS) $(DWSIM_NEEDS) $(ICONV)=libc-bin
+# The installer: Debian's NSIS.
+MAKENSIS = /usr/bin/makensis
+INSTALLER = dist/TQMapperUtils-setup.exe
+WINDOWS_NEEDS = $(BASE_NEEDS) $(MINGW_NEEDS) $(WINE_NEEDS) $(SOURCE_NEEDS) $(DWSIM_NEEDS) $(ICONV)=libc-bin \
+  $(MAKENSIS)=nsis
 TEST_NEEDS += $(WINDOWS_NEEDS)
 # The plain test build checks the printed IDL with the same widl.
 TEST_CMAKE_FLAGS += -DTQMAPPER_WIDL=$(WIDL) -DTQMAPPER_WINE_LIBRARIES32=$(WINE_LIBRARIES32)
@@ -53,7 +58,7 @@ WINDOWS_CONFIGURE = $(CMAKE) -G Ninja -DCMAKE_MAKE_PROGRAM=$(NINJA) -DCMAKE_BUIL
   -DTQMAPPER_WINE_LIBRARIES32=$(WINE_LIBRARIES32) -DTQMAPPER_WINE_LIBRARIES64=$(WINE_LIBRARIES64) \
   $(if $(filter true,$(CI)),-DTQMAPPER_WARNINGS_AS_ERRORS=ON)
 
-.PHONY: windows windows-deps test-windows bench-windows clean-windows
+.PHONY: windows windows-deps test-windows bench-windows clean-windows installer
 
 windows-deps:
 	@tools/ensure-packages $(WINDOWS_NEEDS)
@@ -85,11 +90,17 @@ windows: windows-deps $(WINDOWS_SOURCES)/versions
 	$(call windows_bitness,i686-w64-mingw32,win32)
 	$(call windows_bitness,x86_64-w64-mingw32,win64)
 
-test-windows: windows
+# TQMapperUtils-setup.exe: both DLLs of both bitnesses, registered for 32- and 64-bit programs.
+installer: windows
+	$(MAKENSIS) -V2 -DDIST=$(CURDIR)/dist -DOUTFILE=$(CURDIR)/$(INSTALLER) windows/installer/TQMapperUtils-setup.nsi
+
+test-windows: installer
 	W32=$(WINE32) W64=$(WINE64) WINESERVER=$(WINESERVER) \
 	  OBJDUMP=/usr/bin/x86_64-w64-mingw32-objdump windows/tests/run-tests.sh $(WINDOWS_BUILD)
 	W32=$(WINE32) W64=$(WINE64) WINESERVER=$(WINESERVER) ICONV=$(ICONV) DWSIM_CASES=$(abspath $(DWSIM_CASES)) \
 	  DWSIM_SAMPLES=$(abspath $(DWSIM_SAMPLES)) windows/tests/run-reader-tests.sh $(WINDOWS_BUILD)
+	W32=$(WINE32) W64=$(WINE64) WINESERVER=$(WINESERVER) ICONV=$(ICONV) windows/tests/run-installer-tests.sh \
+	  $(INSTALLER) $(firstword $(wildcard $(DWSIM_CASES)/*.dwxmz)) $(WINDOWS_BUILD)/host/tqmapper-dwsim-dump
 
 # make bench also runs the server against the platform's Scripting.Dictionary
 # under Wine, where Wine is there.
@@ -103,4 +114,4 @@ bench-windows:
 	fi
 
 clean-windows:
-	rm -rf $(WINDOWS_BUILD) dist/win32 dist/win64
+	rm -rf $(WINDOWS_BUILD) dist/win32 dist/win64 $(INSTALLER)
