@@ -25,12 +25,19 @@ std::string case_path(const std::string& name) { return cases_dir() + "/" + name
 std::string sample_path() { return std::string(DWSIM_SAMPLE_DIR) + "/flash-drum.dwxml"; }
 
 std::string write_scratch_file(const std::string& name, const std::string& bytes) {
-  static const std::filesystem::path folder = [] {
-    auto path = std::filesystem::temp_directory_path() / ("dwsim-test-" + std::to_string(getpid()));
-    std::filesystem::create_directories(path);
-    return path;
-  }();
-  const auto path = folder / name;
+  // One folder per test process, removed when the process ends: every test runs
+  // in a process of its own, and thousands of runs would otherwise pile up in /tmp.
+  struct ScratchFolder {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("dwsim-test-" + std::to_string(getpid()));
+    ScratchFolder() { std::filesystem::create_directories(path); }
+    ~ScratchFolder() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  };
+  static const ScratchFolder folder;
+  const auto path = folder.path / name;
   std::ofstream(path, std::ios::binary) << bytes;
   return path.string();
 }
