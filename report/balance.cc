@@ -55,7 +55,9 @@ constexpr std::array<std::array<const char*, kAlternatives>, 24> kKeyFigures{{
 // their first numbers, which is where such units put their results.
 constexpr size_t kFirstNumbers = 8;
 
-BalanceCell cell_of(const ShownResult& result) { return {result.number, result.text}; }
+BalanceCell cell_of(const ShownResult& result) {
+  return {result.number ? std::optional(full_number(result)) : std::nullopt, full_text(result)};
+}
 
 void add_once(std::vector<std::string>& list, const std::string& name) {
   if (std::find(list.begin(), list.end(), name) == list.end()) list.push_back(name);
@@ -127,7 +129,8 @@ std::optional<ColumnProfile> profile_of(const std::vector<ShownResult>& results)
         continue;
       }
       any = true;
-      made.values.push_back(found->second->number);
+      const ShownResult& result = *found->second;
+      made.values.push_back(result.number ? std::optional(full_number(result)) : std::nullopt);
       if (made.unit.empty()) made.unit = found->second->unit;
     }
     if (any) profile.columns.push_back(std::move(made));
@@ -270,8 +273,9 @@ SheetBalance sheet_balance(const WalkedRun& run, const WalkedSheet& sheet, const
 
 }  // namespace
 
-const char* unit_set_label(UnitSet set) {
-  switch (set) {
+std::string unit_set_label(const Units& units) {
+  if (!units.file().empty()) return "from " + units.file();
+  switch (units.set()) {
     case UnitSet::si: return "SI";
     case UnitSet::engineering: return "engineering";
     case UnitSet::us: return "US customary";
@@ -285,7 +289,7 @@ Balance make_balance(const WalkedRun& run, const Units& units) {
   balance.run_name = run.name;
   balance.saved_on = run.date;
   balance.saved_by = run.saved_by;
-  balance.unit_set = unit_set_label(units.set());
+  balance.unit_set = unit_set_label(units);
   balance.graphics = run.graphics_opened != 0;
   for (const auto& sheet : run.sheets) balance.sheets.push_back(sheet_balance(run, sheet, units));
   return balance;

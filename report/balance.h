@@ -29,7 +29,7 @@ namespace tqmapper::report {
 // neither when the item has no such result.
 struct BalanceCell {
   std::optional<double> number;
-  std::string text;  // the number's shortest text, or the reader's text
+  std::string text;  // the number's text in full (shown_results.h: full_text), or the reader's text
   bool empty() const { return !number && text.empty(); }
 };
 
@@ -106,7 +106,8 @@ struct Balance {
 
 Balance make_balance(const WalkedRun& run, const Units& units);
 
-// The name of a unit set as the outputs show it.
-const char* unit_set_label(UnitSet set);
+// The name of a unit set as the outputs show it: "SI", "engineering", "US
+// customary", or "from FILE" for a unit file.
+std::string unit_set_label(const Units& units);
 
 }  // namespace tqmapper::report

@@ -39,13 +39,14 @@ void result_rows(std::ostream& out, std::string_view sheet, std::string_view kin
                  const std::vector<ResultValue>& results, ItemKind kind, const Units& units) {
   for (const auto& result : results) {
     const ShownResult shown = shown_result(result, kind, units);
-    row(out, {sheet, kind_name, item, shown.phase, shown.property, shown.component, shown.text, shown.unit});
+    row(out, {sheet, kind_name, item, shown.phase, shown.property, shown.component, shown.text, shown.data_unit});
   }
 }
 
 }  // namespace
 
-void write_csv(const WalkedRun& run, const Units& units, std::ostream& out) {
+void write_csv(const WalkedRun& run, const Units& units, std::ostream& out, const CsvStyle& style) {
+  if (style.byte_order_mark) out.write("\xEF\xBB\xBF", 3);
   row(out, {"flowsheet", "kind", "item", "phase", "property", "component", "value", "unit"});
   for (const auto& component : run.components)
     result_rows(out, "", "component", component.id, component.results, ItemKind::component, units);

@@ -11,7 +11,7 @@
 // stream's mixture; `value` is the number where the result is one (shortest
 // round-trip digits; NaN, Infinity, -Infinity) and the reader's text otherwise.
 // An item on several flowsheets has its rows under each; items on none have
-// an empty flowsheet.
+// an empty flowsheet. Units are spelled as UDUNITS-2 parses them (units.h).
 
 #include <ostream>
 
@@ -20,6 +20,12 @@
 
 namespace tqmapper::report {
 
-void write_csv(const WalkedRun& run, const Units& units, std::ostream& out);
+struct CsvStyle {
+  // Start with UTF-8's byte-order mark, by which Excel and LibreOffice tell
+  // UTF-8 from their locale's code page when they open a CSV file as it is.
+  bool byte_order_mark = false;
+};
+
+void write_csv(const WalkedRun& run, const Units& units, std::ostream& out, const CsvStyle& style = {});
 
 }  // namespace tqmapper::report

@@ -169,7 +169,7 @@ void value_cell(std::ostream& out, const ShownResult* cell, const std::string& s
     return;
   }
   if (cell->number) {
-    out << " class=\"number\" title=\"" << html(cell->text) << "\">" << rounded_text(*cell->number, 6) << "</td>";
+    out << " class=\"number\" title=\"" << html(full_text(*cell)) << "\">" << rounded_text(*cell->number, 6) << "</td>";
     return;
   }
   out << ">" << html(cell->text) << "</td>";
@@ -469,7 +469,7 @@ void write_html(const WalkedRun& run, const Units& units, std::ostream& out) {
   if (!run.description.empty()) out << "<p class=\"meta\">" << html(run.description) << "</p>\n";
   if (!run.saved_by.empty()) out << "<p class=\"meta\">Saved by " << html(run.saved_by) << "</p>\n";
   out << "<p class=\"meta\">" << html(run.file) << (run.reader.empty() ? "" : " (" + html(run.reader) + " reader)")
-      << "; units: " << unit_set_label(units.set()) << "</p>\n</header>\n"
+      << "; units: " << html(unit_set_label(units)) << "</p>\n</header>\n"
       << "<div class=\"filter\"><label>Filter rows <input type=\"search\" id=\"filter\" "
          "placeholder=\"temperature, Water, Vapor...\" autocomplete=\"off\"></label> <span id=\"filter-count\"></span>"
          "</div>\n";

@@ -28,7 +28,7 @@ void write_results(JsonWriter& json, const std::vector<ResultValue>& results, It
       json.null();
       json.field("text", shown.text);
     }
-    json.field("unit", shown.unit);
+    json.field("unit", shown.data_unit);
     json.end_object();
   }
   json.end_array();
@@ -52,7 +52,7 @@ void write_json(const WalkedRun& run, const Units& units, std::ostream& out) {
   json.field("name", run.name);
   json.field("date", run.date);
   json.field("description", run.description);
-  json.field("units", units.set() == UnitSet::si ? "si" : units.set() == UnitSet::engineering ? "engineering" : "us");
+  json.field("units", units.name());
   json.field("scale_factor", run.scale_factor);
   json.field("graphics_opened", run.graphics_opened);
 

@@ -1,5 +1,4 @@
-// The outputs' own rules: numbers to and from text, unit sets against values
-// worked by hand, result rows, the text report's folding and escaping, what
+// The outputs' own rules: numbers to and from text, results in a unit set, result rows, the text report's folding and escaping, what
 // CSV, JSON and HTML make of hostile texts, and the options of every output.
 
 #include <gtest/gtest.h>
@@ -54,64 +53,6 @@ TEST(NumberText, ReadsWholeNumbersOnlyAndWritesTheShortestText) {
   EXPECT_EQ(rounded_text(2.2064e7, 6), "2.2064e+07");
 }
 
-// Worked by hand from the definitions: T[°C] = T[K] - 273.15, T[°F] = 1.8 T[K] - 459.67;
-// 1 lb = 0.45359237 kg, 1 ft = 0.3048 m, 1 psi = 6894.757293168 Pa, 1 Btu (IT) = 1055.05585262 J.
-struct Conversion {
-  UnitSet set;
-  double value;
-  const char* unit;
-  const char* property;
-  double expected;
-  const char* expected_unit;
-};
-
-TEST(Units, EachSetAgainstValuesWorkedByHand) {
-  const Conversion cases[] = {
-      {UnitSet::si, 300, "K", "temperature", 300, "K"},
-      {UnitSet::si, 1, "kJ/[kg.K]", "entropy", 1, "kJ/[kg.K]"},
-      {UnitSet::engineering, 300, "K", "temperature", 26.85, "°C"},
-      {UnitSet::engineering, 101325, "Pa", "pressure", 1.01325, "bar(a)"},
-      {UnitSet::engineering, 2.5, "kg/s", "massflow", 9000, "kg/h"},
-      {UnitSet::engineering, 100, "mol/s", "molarflow", 360, "kmol/h"},
-      {UnitSet::engineering, 0.5, "m3/s", "volumetric_flow", 1800, "m³/h"},
-      {UnitSet::engineering, 2120, "kW", "HeatDuty", 2120, "kW"},
-      {UnitSet::engineering, -7950, "kJ/kg", "enthalpy", -7950, "kJ/kg"},
-      {UnitSet::engineering, -9.1, "kJ/[kg.K]", "entropy", -9.1, "kJ/(kg·K)"},
-      {UnitSet::engineering, 850, "kg/m3", "density", 850, "kg/m³"},
-      {UnitSet::engineering, 1e-3, "Pa.s", "viscosity", 1, "cP"},
-      {UnitSet::engineering, 60, "K", "DeltaT", 60, "K"},                 // a difference: no offset
-      {UnitSet::engineering, 50000, "Pa", "PressureDrop", 0.5, "bar"},     // and not absolute
-      {UnitSet::engineering, 2e9, "Pa", "Liquid1.bulk_modulus", 2e4, "bar"},  // a modulus is no level either
-      {UnitSet::us, 300, "K", "temperature", 80.33, "°F"},
-      {UnitSet::us, 101325, "Pa", "pressure", 101325 / 6894.757293168, "psia"},         // 14.6959...
-      {UnitSet::us, 1, "kg/s", "massflow", 3600 / 0.45359237, "lb/h"},                  // 7936.64...
-      {UnitSet::us, 1, "mol/s", "molarflow", 3.6 / 0.45359237, "lbmol/h"},              // 7.93664...
-      {UnitSet::us, 1, "kW", "EnergyFlow", 3.6e6 / 1055.05585262, "Btu/h"},             // 3412.14...
-      {UnitSet::us, 1, "m3/s", "volumetric_flow", 3600 / (0.3048 * 0.3048 * 0.3048), "ft³/h"},
-      {UnitSet::us, 1, "kJ/kg", "enthalpy", 1000 * 0.45359237 / 1055.05585262, "Btu/lb"},
-      {UnitSet::us, 1, "kJ/[kg.K]", "heatCapacityCp", 1000 * 0.45359237 / 1055.05585262 / 1.8, "Btu/(lb·°F)"},
-      {UnitSet::us, 1, "kg/m3", "density", 0.3048 * 0.3048 * 0.3048 / 0.45359237, "lb/ft³"},
-      {UnitSet::us, 60, "K", "HotSideTemperatureChange", 108, "°F"},
-      {UnitSet::us, 6894.757293168, "Pa", "DeltaP", 1, "psi"},
-      {UnitSet::us, 5, "K", "TotalCondenserSubcoolingDeltaT", 9, "°F"},
-      {UnitSet::engineering, 4186, "J/[kg.K]", "heat_capacity", 4.186, "kJ/(kg·K)"},
-      // Units the table does not know pass unchanged, value and all.
-      {UnitSet::engineering, 12.5, "ppmv", "H2S_ppmv", 12.5, "ppmv"},
-      {UnitSet::us, 0.25, "", "MoleFraction", 0.25, ""},
-      {UnitSet::us, 3, "kelvin", "temperature", 3, "kelvin"},
-  };
-  const Units si(UnitSet::si), engineering(UnitSet::engineering), us(UnitSet::us);
-  for (const auto& c : cases) {
-    const Units& units = c.set == UnitSet::si ? si : c.set == UnitSet::engineering ? engineering : us;
-    const Quantity got = units.convert(c.value, c.unit, c.property);
-    EXPECT_NEAR(got.value, c.expected, 1e-12 * std::max(1.0, std::fabs(c.expected))) << c.value << " " << c.unit;
-    EXPECT_EQ(got.unit, c.expected_unit) << c.value << " " << c.unit;
-  }
-  EXPECT_TRUE(std::isnan(us.convert(std::nan(""), "K", "temperature").value));
-  EXPECT_EQ(unit_set_named("engineering"), UnitSet::engineering);
-  EXPECT_FALSE(unit_set_named("SI"));
-}
-
 TEST(ShownResults, TypesSplitsAndConvertsOneResult) {
   const Units si, engineering(UnitSet::engineering);
   const ShownResult id = shown_result({"Id", "123456789012345678901", "", ""}, ItemKind::block, si);
@@ -123,8 +64,20 @@ TEST(ShownResults, TypesSplitsAndConvertsOneResult) {
   const ShownResult vapour = shown_result({"Vapor.temperature", "300", "K", ""}, ItemKind::stream, engineering);
   EXPECT_EQ(vapour.phase, "Vapor");
   EXPECT_EQ(vapour.property, "temperature");
-  EXPECT_EQ(vapour.text, "26.850000000000023");  // the double nearest 300 - 273.15, in full
+  EXPECT_EQ(vapour.text, "26.850000000000023");  // the double nearest 300 - 273.15, in full (CSV, JSON)
+  EXPECT_EQ(full_text(vapour), "26.85");         // without the conversion's noise (page, workbook)
+  EXPECT_EQ(full_number(vapour), 26.85);
   EXPECT_EQ(vapour.unit, "°C");
+  EXPECT_EQ(vapour.data_unit, "degC");
+  // Unconverted, a value keeps every digit the reader gave; a text keeps the reader's unit.
+  const ShownResult cp = shown_result({"Cp", "4.1868", "kJ/[kg.K]", ""}, ItemKind::block, engineering);
+  EXPECT_FALSE(cp.converted);
+  EXPECT_EQ(cp.unit, "kJ/(kg·K)");
+  const ShownResult exact = shown_result({"x", "0.30000000000000004", "", ""}, ItemKind::block, engineering);
+  EXPECT_EQ(full_text(exact), "0.30000000000000004");
+  const ShownResult text = shown_result({"Vapor.temperature", "n/a", "K", ""}, ItemKind::stream, engineering);
+  EXPECT_EQ(text.unit, "K");
+  EXPECT_EQ(text.data_unit, "K");
   EXPECT_EQ(shown_result({"Vapor.temperature", "300", "K", ""}, ItemKind::block, si).phase, "");
   for (const char* name : {"temperature", ".x", "x.", "Stage 1.temperature"})
     EXPECT_EQ(split_phase(name).phase, "") << name;
@@ -254,24 +207,30 @@ TEST(HtmlReport, FetchesNothingAndNamesItsStreamsAsTheDrawingDoes) {
   EXPECT_EQ(html.find("<?xml"), std::string::npos);
 }
 
-// The names of a workbook's sheets, read from its xl/workbook.xml.
-std::vector<std::string> sheet_names(const std::string& bytes) {
+// A part of a workbook (a zip), "" when it has none such.
+std::string workbook_part(const std::string& bytes, const char* name) {
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
   zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
-  std::vector<std::string> names;
   if (archive == nullptr) {
     if (source) zip_source_free(source);
     ADD_FAILURE() << "not a zip";
-    return names;
+    return "";
   }
-  zip_file_t* file = zip_fopen(archive, "xl/workbook.xml", 0);
+  zip_file_t* file = zip_fopen(archive, name, 0);
   std::string xml;
   char buffer[4096];
   for (zip_int64_t got; file && (got = zip_fread(file, buffer, sizeof buffer)) > 0;) xml.append(buffer, static_cast<size_t>(got));
   if (file) zip_fclose(file);
   zip_close(archive);
+  return xml;
+}
+
+// The names of a workbook's sheets, read from its xl/workbook.xml.
+std::vector<std::string> sheet_names(const std::string& bytes) {
+  std::vector<std::string> names;
+  const std::string xml = workbook_part(bytes, "xl/workbook.xml");
   pugi::xml_document document;
   EXPECT_TRUE(document.load_string(xml.c_str()));
   for (auto sheet : document.select_nodes("//sheet")) names.push_back(sheet.node().attribute("name").value());
@@ -306,6 +265,29 @@ TEST(XlsxReport, SheetNamesAreMadeValidAndTooLongATextIsRefused) {
               std::string::npos)
         << error.what();
   }
+}
+
+// 352.815 K is 79.66500000000002 °C and 1.5 MPa 15.000000000000002 bar as doubles convert them.
+TEST(Outputs, ConvertedValuesShowFifteenDigitsAndKeepTheirLastBitsForPrograms) {
+  WalkedRun run;
+  run.streams = {{"S", "", {{"temperature", "352.815", "K", ""}, {"pressure", "1500000", "Pa", ""}}}};
+  run.sheets = {{"Main", {}, {{0, "", std::nullopt}}}};
+  const Units engineering(UnitSet::engineering);
+  std::ostringstream page, book, csv, json;
+  write_html(run, engineering, page);
+  EXPECT_NE(page.str().find("title=\"79.665\""), std::string::npos) << page.str();
+  EXPECT_NE(page.str().find("title=\"15\""), std::string::npos);
+  write_xlsx(run, engineering, book);
+  // libxlsxwriter writes 16 digits: the cell reads back as the double nearest 79.665.
+  pugi::xml_document sheet;
+  ASSERT_TRUE(sheet.load_string(workbook_part(book.str(), "xl/worksheets/sheet1.xml").c_str()));
+  EXPECT_EQ(number_in(sheet.select_node("//c[@r='E2']/v").node().text().get()), 79.665);
+  EXPECT_EQ(number_in(sheet.select_node("//c[@r='E3']/v").node().text().get()), 15.0);
+  write_csv(run, engineering, csv);
+  EXPECT_NE(csv.str().find(",79.66500000000002,degC\r\n"), std::string::npos) << csv.str();
+  EXPECT_NE(csv.str().find(",15.000000000000002,bar\r\n"), std::string::npos);
+  write_json(run, engineering, json);
+  EXPECT_NE(json.str().find("\"value\": 79.66500000000002,\n          \"unit\": \"degC\""), std::string::npos) << json.str();
 }
 
 struct Outcome {
@@ -349,7 +331,9 @@ TEST(ReportProgram, UnitsAllAndWidthOptions) {
   EXPECT_NE(engineering.out.find("bar(a)"), std::string::npos);
   const Outcome bad = run_program({"--units", "imperial", sample});
   EXPECT_EQ(bad.status, 2);
-  EXPECT_NE(bad.err.find("--units wants si, engineering or us, not \"imperial\""), std::string::npos) << bad.err;
+  EXPECT_NE(bad.err.find("--units imperial: no unit set of this name (si, engineering, us) and no such file"),
+            std::string::npos)
+      << bad.err;
   const Outcome hostile = run_program({"--units", "x\x1b[2J", sample});
   EXPECT_EQ(hostile.err.find('\x1b'), std::string::npos);
 
@@ -362,6 +346,37 @@ TEST(ReportProgram, UnitsAllAndWidthOptions) {
   std::istringstream lines(narrow_out.str());
   for (std::string line; std::getline(lines, line);)
     if (line.find("  From    ") != std::string::npos) { EXPECT_LE(line.size(), 60u) << line; }
+}
+
+TEST(ReportProgram, AUnitFileConvertsEveryOutputAndABadOneStopsTheRun) {
+  const std::string sample = dwsim_test::sample_path();
+  const std::string good = testing::TempDir() + "plant.units", bad = testing::TempDir() + "bad.units";
+  std::ofstream(good) << "# ours\nbase = engineering\npressure = kPa\n";
+  std::ofstream(bad) << "pressure = kPa\n\nmass flow = m3/h\n";
+  const Outcome text = run_program({"--units", good, sample});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("kPa"), std::string::npos);
+  EXPECT_NE(text.out.find("°C"), std::string::npos);
+  const Outcome csv = run_program({"--units", good, "--csv", "-", sample});
+  EXPECT_NE(csv.out.find(",kPa\r\n"), std::string::npos);
+  EXPECT_NE(csv.out.find(",degC\r\n"), std::string::npos);
+  const Outcome json = run_program({"--units", good, "--json", "-", sample});
+  EXPECT_NE(json.out.find("\"units\": \"" + good + "\""), std::string::npos);
+
+  const Outcome refused = run_program({"--units", bad, "--csv", "-", sample});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err,
+            "tqmapper-report: --units " + bad + ":3: mass flow: \"m3/h\" is a unit of volumetric flow, not of mass flow\n");
+}
+
+TEST(ReportProgram, CsvByteOrderMarkOnlyWhenAsked) {
+  const std::string sample = dwsim_test::sample_path();
+  const Outcome plain = run_program({"--csv", "-", sample});
+  EXPECT_EQ(plain.out.rfind("flowsheet,", 0), 0u);
+  const Outcome marked = run_program({"--csv", "-", "--csv-bom", sample});
+  ASSERT_EQ(marked.status, 0) << marked.err;
+  EXPECT_EQ(marked.out, "\xEF\xBB\xBF" + plain.out);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: tqmapper-report [--json FILE] [--csv FILE] [--xlsx FILE] [--html FILE] [--svg FILE]\n"
-    "                       [--units si|engineering|us] [--all] [--width N]\n"
+    "                       [--units si|engineering|us|FILE] [--csv-bom] [--all] [--width N]\n"
     "                       [--reader NAME] [--reader-module FILE.py] RUN-FILE\n"
     "  Prints the heat-and-material balance of the run a simulator reader gives for\n"
     "  RUN-FILE: per flowsheet the material streams with From, To and their key rows,\n"
@@ -44,7 +44,10 @@ constexpr const char* kUsage =
     "  --svg FILE    also draw each flowsheet as SVG\n"
     "                (FILE - is standard output, which then holds only that)\n"
     "  --units SET   si as the reader gives it (default); engineering: degC, bar(a),\n"
-    "                kg/h, kmol/h, kW, m3/h; us: degF, psia, lb/h, lbmol/h, Btu/h, ft3/h\n"
+    "                kg/h, kmol/h, kW, m3/h; us: degF, psia, lb/h, lbmol/h, Btu/h, ft3/h;\n"
+    "                or a unit file: lines of \"quantity = unit\" (see report/README.md)\n"
+    "  --csv-bom     start the CSV with UTF-8's byte-order mark, which Excel and\n"
+    "                LibreOffice need to read it as UTF-8 when they open it as it is\n"
     "  --all         print every result of every item as read instead: components,\n"
     "                stream tables with every phase row, blocks with results and ports\n"
     "  --width N     page width of the report (default: the terminal's, else 132)\n"
@@ -62,7 +65,8 @@ struct Options {
   std::string file;
   std::string json, csv, xlsx, html, svg, reader, reader_module;
   std::optional<size_t> width;
-  UnitSet units = UnitSet::si;
+  std::string units = "si";  // a set's name or a unit file's path
+  bool csv_bom = false;
   bool all = false;
   bool help = false;
 
@@ -112,14 +116,9 @@ std::optional<Options> parse(const std::vector<std::string>& arguments, std::ost
       }
       options.width = width;
     } else if (argument == "--units") {
-      std::string text;
-      if (!value(text)) return std::nullopt;
-      const std::optional<UnitSet> set = unit_set_named(text);
-      if (!set) {
-        err << "tqmapper-report: --units wants si, engineering or us, not \"" << printable(text) << "\"\n";
-        return std::nullopt;
-      }
-      options.units = *set;
+      if (!value(options.units)) return std::nullopt;
+    } else if (argument == "--csv-bom") {
+      options.csv_bom = true;
     } else if (argument == "--all") {
       options.all = true;
     } else if (!argument.empty() && argument[0] == '-' && argument != "-") {
@@ -296,7 +295,10 @@ int run_report(const std::vector<std::string>& arguments, std::ostream& out, std
 
   std::optional<Units> units;
   try {
-    units.emplace(options->units);
+    units.emplace(Units::named(options->units));
+  } catch (const UnitFileError& error) {
+    err << "tqmapper-report: --units " << printable(error.what()) << "\n";
+    return 2;
   } catch (const std::exception& error) {
     err << "tqmapper-report: " << printable(error.what()) << "\n";
     return 1;
@@ -348,7 +350,7 @@ int run_report(const std::vector<std::string>& arguments, std::ostream& out, std
     const std::string_view option = name;
     const auto write = [&](std::ostream& to) {
       if (option == "--json") write_json(run, *units, to);
-      else if (option == "--csv") write_csv(run, *units, to);
+      else if (option == "--csv") write_csv(run, *units, to, {.byte_order_mark = options->csv_bom});
       else if (option == "--xlsx") write_xlsx(run, *units, to);
       else if (option == "--html") write_html(run, *units, to);
       else write_svg(run, to);

@@ -10,6 +10,8 @@
 namespace tqmapper::report {
 namespace {
 
+constexpr int kFullDigits = 15;
+
 std::string folded(std::string_view text) {
   std::string out;
   for (char c : text)
@@ -67,15 +69,26 @@ ShownResult shown_result(const ResultValue& result, ItemKind kind, const Units& 
   shown.number = number_in(result.value);
   if (!shown.number) {
     shown.text = result.value;
-    shown.unit = result.unit;
+    const Converted own = units.unconverted(result.unit);  // a text is in the reader's unit still
+    shown.unit = own.unit;
+    shown.data_unit = own.data_unit;
     return shown;
   }
-  const Quantity quantity = units.convert(*shown.number, result.unit, shown.property);
-  const bool converted = quantity.unit != result.unit || quantity.value != *shown.number;
-  shown.number = quantity.value;
-  shown.unit = quantity.unit;
-  shown.text = !converted && is_integer_text(result.value) ? result.value : shortest_text(quantity.value);
+  const Converted converted = units.convert(*shown.number, result.unit, shown.property);
+  shown.number = converted.value;
+  shown.unit = converted.unit;
+  shown.data_unit = converted.data_unit;
+  shown.converted = converted.changed;
+  shown.text = !converted.changed && is_integer_text(result.value) ? result.value : shortest_text(converted.value);
   return shown;
+}
+
+std::string full_text(const ShownResult& result) {
+  return result.converted ? rounded_text(*result.number, kFullDigits) : result.text;
+}
+
+double full_number(const ShownResult& result) {
+  return result.converted ? *number_in(rounded_text(*result.number, kFullDigits)) : *result.number;
 }
 
 std::vector<ShownResult> shown_results(const std::vector<ResultValue>& results, ItemKind kind, const Units& units) {

@@ -21,9 +21,19 @@ struct ShownResult {
   std::string property;   // the name without its phase
   std::string component;  // "" for a result of the whole item
   std::optional<double> number;  // set when the value is a number (NaN and infinities included)
-  std::string text;       // the number's shortest text, or the reader's text
-  std::string unit;
+  std::string text;       // the number's shortest text, or the reader's text (CSV, JSON)
+  std::string unit;       // as people read it (text, page, workbook): "kJ/(kg·K)"
+  std::string_view data_unit;  // as UDUNITS-2 parses it (CSV, JSON), viewing the Units or the run
+  bool converted = false;      // the number was changed by a unit conversion
 };
+
+// A value where it is shown in full (the page's tooltip, the workbook's
+// cell): a converted number to 15 significant digits, all a double holds
+// surely, so that a conversion's noise in the last bits (79.66500000000002)
+// does not show; any other value as `text` has it.
+std::string full_text(const ShownResult& result);
+// REQUIRES: result.number.
+double full_number(const ShownResult& result);
 
 // A stream result "<phase>.<property>" ("Vapor.temperature") names a phase:
 // the part before the first dot, when neither part is empty and the phase

@@ -147,7 +147,7 @@ class Workbook {
     else if (!(number_value && std::isnan(*number_value))) text(sheet, row, column, text_value, right_);
   }
   void value(lxw_worksheet* sheet, size_t row, size_t column, const ShownResult& result, lxw_format* format) {
-    value(sheet, row, column, result.number, result.text, format);
+    value(sheet, row, column, result.number ? std::optional(full_number(result)) : std::nullopt, result.text, format);
   }
   void value(lxw_worksheet* sheet, size_t row, size_t column, const BalanceCell& cell, lxw_format* format) {
     value(sheet, row, column, cell.number, cell.text, format);

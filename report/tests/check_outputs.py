@@ -6,8 +6,11 @@ text (tqmapper-walk-dump). The CSV must load with Python's csv and with pandas
 and hold one row per result in the run's order with the model's numbers; the
 XLSX must open with openpyxl and its stream sheets hold the model's numbers
 per stream column; the JSON must validate against report.schema.json and carry
-the model's numbers as JSON numbers (whole numbers exactly). With
---units engineering the temperatures must be the model's less 273.15.
+the model's numbers as JSON numbers (whole numbers exactly). CSV and JSON
+spell the model's units as UDUNITS-2 does (DWSIM's brackets as parentheses),
+the workbook as people read them (kJ/(kg·K)). With --units engineering the
+temperatures must be the model's less 273.15, in degC for programs and to 15
+significant digits in the workbook.
 
 usage: check_outputs.py --program tqmapper-report --dump tqmapper-walk-dump
                         --schema report.schema.json RUN-FILE...
@@ -41,6 +44,16 @@ def same(a, b):
     return (math.isnan(a) and math.isnan(b)) or a == b
 
 
+def udunits_spelling(unit):
+    """The model's unit as CSV and JSON spell it."""
+    return {"m-1": "1/m"}.get(unit, unit.replace("[", "(").replace("]", ")"))
+
+
+def plain_spelling(shown):
+    """A unit as people read it (the workbook's) in UDUNITS' ASCII."""
+    return shown.replace("·", ".").replace("²", "2").replace("³", "3")
+
+
 def split_phase(name):
     phase, dot, rest = name.partition(".")
     if not dot or not phase or not rest or " " in phase or "\t" in phase:
@@ -53,17 +66,20 @@ def expected_rows(model):
     rows = []
     for component in model["components"]:
         for r in component["results"]:
-            rows.append(["", "component", component["id"], "", r["name"], r["component"], r["value"], r["unit"]])
+            rows.append(["", "component", component["id"], "", r["name"], r["component"], r["value"],
+                         udunits_spelling(r["unit"])])
     for sheet in model["sheets"]:
         for index in sheet["streams"]:
             stream = model["streams"][index]
             for r in stream["results"]:
                 phase, prop = split_phase(r["name"])
-                rows.append([sheet["name"], "stream", stream["id"], phase, prop, r["component"], r["value"], r["unit"]])
+                rows.append([sheet["name"], "stream", stream["id"], phase, prop, r["component"], r["value"],
+                             udunits_spelling(r["unit"])])
         for index in sheet["blocks"]:
             block = model["blocks"][index]
             for r in block["results"]:
-                rows.append([sheet["name"], "block", block["id"], "", r["name"], r["component"], r["value"], r["unit"]])
+                rows.append([sheet["name"], "block", block["id"], "", r["name"], r["component"], r["value"],
+                             udunits_spelling(r["unit"])])
             for text, count in block["errors"]:
                 rows.append([sheet["name"], "error", block["id"], "", text, "", str(count), ""])
     return rows
@@ -152,8 +168,8 @@ def check_xlsx(check, path, model):
                 if cell is None:
                     continue
                 seen += 1
-                matches = [r for r in stream["results"]
-                           if r["name"] == name and r["component"] == component and r["unit"] == unit]
+                matches = [r for r in stream["results"] if r["name"] == name and r["component"] == component
+                           and udunits_spelling(r["unit"]) == plain_spelling(unit)]
                 where = f"{table.title}!{openpyxl.utils.get_column_letter(5 + column)}{row_number} ({name} {component})"
                 if not check.expect(len(matches) == 1, f"{where}: {len(matches)} model results"):
                     continue
@@ -183,6 +199,7 @@ def check_json(check, path, model, validator):
         for item, model_item in zip(document[kind], model[kind]):
             for r, want in zip(item["results"], model_item["results"]):
                 where = f"JSON {kind} {item['id']} {r['name']} {r['component']}"
+                check.expect(r["unit"] == udunits_spelling(want["unit"]), f"{where}: unit {r['unit']!r}")
                 number = model_number(want["value"])
                 if number is None:
                     check.expect(r["value"] == want["value"], f"{where}: {r['value']!r} != {want['value']!r}")
@@ -194,20 +211,39 @@ def check_json(check, path, model, validator):
                     check.expect(type(r["value"]) in (int, float) and r["value"] == number, f"{where}: {r['value']!r}")
 
 
-def check_engineering(check, path, model):
+def check_engineering(check, path, book_path, model):
     rows = list(csv.reader(open(path, encoding="utf-8", newline="")))[1:]
     expected = expected_rows(model)
     check.expect(len(rows) == len(expected), "engineering CSV has other rows")
     converted = 0
+    kelvins = {}  # (stream, phase, property) -> the model's temperature
     for row, want in zip(rows, expected):
         if want[7] == "K" and want[4].lower().endswith("temperature") and model_number(want[6]) is not None:
             kelvin = model_number(want[6])
             if not math.isfinite(kelvin):
                 continue
             converted += 1
-            check.expect(row[7] == "°C" and math.isclose(float(row[6]), kelvin - 273.15, rel_tol=1e-12, abs_tol=1e-9),
+            check.expect(row[7] == "degC" and math.isclose(float(row[6]), kelvin - 273.15, rel_tol=1e-12, abs_tol=1e-9),
                          f"engineering {want[2]} {want[4]}: {row[6]} {row[7]} for {want[6]} K")
+            if want[1] == "stream" and not want[5]:
+                kelvins[(want[2], want[3], want[4])] = kelvin
     check.expect(converted > 0, "no temperature to convert")
+    # The workbook's temperatures: the CSV's to 15 significant digits, as the double nearest them.
+    book = openpyxl.load_workbook(book_path)
+    table = book[book.sheetnames[0]]
+    rows = list(table.iter_rows(values_only=True))
+    streams = rows[0][4:]
+    seen = 0
+    for row in rows[1:]:
+        prop, component, phase, unit = (cell or "" for cell in row[:4])
+        for stream, cell in zip(streams, row[4:]):
+            kelvin = kelvins.get((stream, phase, prop))
+            if kelvin is None or unit != "°C" or component or cell is None:
+                continue
+            seen += 1
+            check.expect(cell == float("%.15g" % (kelvin - 273.15)),
+                         f"engineering workbook {stream} {phase} {prop}: {cell!r} for {kelvin} K")
+    check.expect(seen > 0, "no temperature in the engineering workbook")
 
 
 def main():
@@ -228,14 +264,15 @@ def main():
             subprocess.run([arguments.program, "--csv", out / "run.csv", "--xlsx", out / "run.xlsx",
                             "--json", out / "run.json", run], check=True, stdout=subprocess.DEVNULL)
             subprocess.run([arguments.program, "--units", "engineering", "--csv", out / "engineering.csv",
-                            "--json", out / "engineering.json", run], check=True, stdout=subprocess.DEVNULL)
+                            "--json", out / "engineering.json", "--xlsx", out / "engineering.xlsx", run],
+                           check=True, stdout=subprocess.DEVNULL)
             check_csv(check, out / "run.csv", model)
             check_xlsx(check, out / "run.xlsx", model)
             check_json(check, out / "run.json", model, validator)
             document = json.loads((out / "engineering.json").read_text(encoding="utf-8"))
             for error in list(validator.iter_errors(document))[:3]:
                 check.expect(False, f"engineering JSON schema: {error.message[:200]}")
-            check_engineering(check, out / "engineering.csv", model)
+            check_engineering(check, out / "engineering.csv", out / "engineering.xlsx", model)
         for failure in check.failures[:20]:
             print(f"FAIL {run}: {failure}")
         if check.failures:
