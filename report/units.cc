@@ -378,7 +378,7 @@ class UnitFile {
       if (line.empty()) continue;
       const size_t equals = line.find('=');
       if (equals == std::string_view::npos)
-        fail(number, "\"" + std::string(line) + "\" is not \"quantity = unit\"");
+        fail(number, std::string("\"").append(line).append("\" is not \"quantity = unit\""));
       const std::string name = folded_name(line.substr(0, equals));
       const std::string_view unit = trimmed(line.substr(equals + 1));
       if (name.empty()) fail(number, "no quantity before \"=\"");
