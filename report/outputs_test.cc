@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <zip.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <pugixml.hpp>
 #include <sstream>
@@ -350,7 +352,9 @@ TEST(ReportProgram, UnitsAllAndWidthOptions) {
 
 TEST(ReportProgram, AUnitFileConvertsEveryOutputAndABadOneStopsTheRun) {
   const std::string sample = dwsim_test::sample_path();
-  const std::string good = testing::TempDir() + "plant.units", bad = testing::TempDir() + "bad.units";
+  // Named by the process: another build's tests may run at the same time.
+  const std::string stem = testing::TempDir() + "report-" + std::to_string(getpid());
+  const std::string good = stem + "-plant.units", bad = stem + "-bad.units";
   std::ofstream(good) << "# ours\nbase = engineering\npressure = kPa\n";
   std::ofstream(bad) << "pressure = kPa\n\nmass flow = m3/h\n";
   const Outcome text = run_program({"--units", good, sample});
@@ -368,6 +372,8 @@ TEST(ReportProgram, AUnitFileConvertsEveryOutputAndABadOneStopsTheRun) {
   EXPECT_EQ(refused.out, "");
   EXPECT_EQ(refused.err,
             "tqmapper-report: --units " + bad + ":3: mass flow: \"m3/h\" is a unit of volumetric flow, not of mass flow\n");
+  std::remove(good.c_str());
+  std::remove(bad.c_str());
 }
 
 TEST(ReportProgram, CsvByteOrderMarkOnlyWhenAsked) {
