@@ -279,12 +279,30 @@ TEST(Outputs, ConvertedValuesShowFifteenDigitsAndKeepTheirLastBitsForPrograms) {
   write_html(run, engineering, page);
   EXPECT_NE(page.str().find("title=\"79.665\""), std::string::npos) << page.str();
   EXPECT_NE(page.str().find("title=\"15\""), std::string::npos);
+  for (const char* noise : {"79.66500000000002", "15.000000000000002"}) {
+    EXPECT_EQ(page.str().find(noise), std::string::npos) << noise;
+    std::ostringstream text;
+    print_report(run, engineering, text, {});
+    EXPECT_EQ(text.str().find(noise), std::string::npos) << noise;
+  }
   write_xlsx(run, engineering, book);
-  // libxlsxwriter writes 16 digits: the cell reads back as the double nearest 79.665.
-  pugi::xml_document sheet;
-  ASSERT_TRUE(sheet.load_string(workbook_part(book.str(), "xl/worksheets/sheet1.xml").c_str()));
-  EXPECT_EQ(number_in(sheet.select_node("//c[@r='E2']/v").node().text().get()), 79.665);
-  EXPECT_EQ(number_in(sheet.select_node("//c[@r='E3']/v").node().text().get()), 15.0);
+  // Every sheet that holds them (balance, all results) has them as the doubles nearest
+  // 79.665 and 15; libxlsxwriter writes 16 digits, which read back as those.
+  size_t temperatures = 0, pressures = 0;
+  for (int index = 1;; ++index) {
+    const std::string xml = workbook_part(book.str(), ("xl/worksheets/sheet" + std::to_string(index) + ".xml").c_str());
+    if (xml.empty()) break;
+    pugi::xml_document sheet;
+    ASSERT_TRUE(sheet.load_string(xml.c_str()));
+    for (const auto& value : sheet.select_nodes("//c[not(@t)]/v")) {
+      const std::optional<double> number = number_in(value.node().text().get());
+      temperatures += number == 79.665;
+      pressures += number == 15.0;
+      EXPECT_TRUE(number != 352.815 - 273.15 && number != 1500000 * 1e-5) << value.node().text().get();
+    }
+  }
+  EXPECT_GE(temperatures, 2u);
+  EXPECT_GE(pressures, 2u);
   write_csv(run, engineering, csv);
   EXPECT_NE(csv.str().find(",79.66500000000002,degC\r\n"), std::string::npos) << csv.str();
   EXPECT_NE(csv.str().find(",15.000000000000002,bar\r\n"), std::string::npos);

@@ -228,9 +228,10 @@ def check_engineering(check, path, book_path, model):
             if want[1] == "stream" and not want[5]:
                 kelvins[(want[2], want[3], want[4])] = kelvin
     check.expect(converted > 0, "no temperature to convert")
-    # The workbook's temperatures: the CSV's to 15 significant digits, as the double nearest them.
+    # The workbook's temperatures: the CSV's to 15 significant digits, as the double nearest them
+    # (the first flowsheet's full stream table, after every flowsheet's balance).
     book = openpyxl.load_workbook(book_path)
-    table = book[book.sheetnames[0]]
+    table = book[book.sheetnames[len(model["sheets"])]]
     rows = list(table.iter_rows(values_only=True))
     streams = rows[0][4:]
     seen = 0
