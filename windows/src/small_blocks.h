@@ -4,7 +4,8 @@
 
 namespace tqmapper::server {
 
-// Hands the kept blocks back to the heap; when the module is unloaded.
+// Hands the chunks of small blocks back to the heap when none of their blocks
+// is in use (a leak keeps them); when the module is unloaded.
 void release_small_blocks() noexcept;
 
 }  // namespace tqmapper::server
