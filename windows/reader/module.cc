@@ -6,12 +6,14 @@
 #include "owners.h"
 #include "reader.h"
 #include "reader_server.h"
+#include "registration.h"
 
 HMODULE reader_module = nullptr;
 
 namespace {
 
 using namespace tqmapper::reader;
+using namespace tqmapper::server;
 
 const wchar_t kClassName[] = L"DwsimReader";
 const wchar_t kDescription[] = L"TQ Mapper DWSIM reader";
@@ -20,81 +22,18 @@ const wchar_t kVersionedProgId[] = L"TQMapperDwsim.DwsimReader.1";
 constexpr WORD kMajor = 1, kMinor = 0;
 constexpr LCID kLocale = 0x409;
 
-LONG server_locks = 0;
-
-class ClassFactory final : public IClassFactory {
+class ClassFactory final : public StaticClassObject {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-      *out = static_cast<IClassFactory*>(this);
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
-    tqmapper::server::ComRef<IDispatch> reader(make_reader());
+    ComRef<IDispatch> reader(make_reader());
     if (!reader.get()) return E_OUTOFMEMORY;
     return reader->QueryInterface(iid, out);
   }
-  HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
-    if (lock)
-      InterlockedIncrement(&server_locks);
-    else
-      InterlockedDecrement(&server_locks);
-    return S_OK;
-  }
 };
 ClassFactory factory;
-
-std::wstring guid_text(REFGUID guid) {
-  wchar_t text[40];
-  return StringFromGUID2(guid, text, 40) ? std::wstring(text) : std::wstring();
-}
-
-std::wstring module_path() {
-  wchar_t path[MAX_PATH];
-  const DWORD length = GetModuleFileNameW(reader_module, path, MAX_PATH);
-  return length && length < MAX_PATH ? std::wstring(path, length) : std::wstring();
-}
-
-#ifdef _WIN64
-constexpr SYSKIND kOurSystem = SYS_WIN64;
-constexpr REGSAM kOtherView = KEY_WOW64_32KEY;
-const wchar_t kOurSystemKey[] = L"win64", kOtherSystemKey[] = L"win32";
-#else
-constexpr SYSKIND kOurSystem = SYS_WIN32;
-constexpr REGSAM kOtherView = KEY_WOW64_64KEY;
-const wchar_t kOurSystemKey[] = L"win32", kOtherSystemKey[] = L"win64";
-#endif
-
-LONG set_value(const std::wstring& key, const wchar_t* name, const std::wstring& value) {
-  HKEY handle = nullptr;
-  LONG status = RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &handle, nullptr);
-  if (status != ERROR_SUCCESS) return status;
-  status = RegSetValueExW(handle, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                          static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-  RegCloseKey(handle);
-  return status;
-}
-
-bool key_exists(const std::wstring& key, REGSAM view) {
-  HKEY handle = nullptr;
-  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ | view, &handle) != ERROR_SUCCESS) return false;
-  RegCloseKey(handle);
-  return true;
-}
-
-void delete_tree(const std::wstring& key) {
-  RegDeleteTreeW(HKEY_CLASSES_ROOT, key.c_str());
-  RegDeleteKeyW(HKEY_CLASSES_ROOT, key.c_str());
-}
 
 std::wstring version_text() { return std::to_wstring(kMajor) + L"." + std::to_wstring(kMinor); }
 
@@ -116,7 +55,7 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, LPVOID* out) {
 }
 
 STDAPI DllCanUnloadNow() {
-  if (server_locks != 0 || live_readers() != 0) return S_FALSE;
+  if (server_locks() != 0 || live_readers() != 0) return S_FALSE;
   unload_type_information();
   return S_OK;
 }
@@ -127,24 +66,16 @@ STDAPI DllCanUnloadNow() {
 STDAPI DllUnregisterServer() {
   const std::wstring clsid = L"CLSID\\" + guid_text(CLSID_DwsimReader);
   delete_tree(clsid);
-  const bool other_registered = key_exists(clsid, kOtherView);
+  const bool other_registered = other_view_has(clsid);
   if (!other_registered) {
     delete_tree(kProgId);
     delete_tree(kVersionedProgId);
   }
-  const std::wstring version = L"TypeLib\\" + guid_text(LIBID_TQMapperDwsim) + L"\\" + version_text();
-  wchar_t locale[16];
-  wsprintfW(locale, L"%x", kLocale);
-  if (other_registered || key_exists(version + L"\\" + locale + L"\\" + kOtherSystemKey, 0)) {
-    delete_tree(version + L"\\" + locale + L"\\" + kOurSystemKey);
-    return S_OK;
-  }
-  const HRESULT status = UnRegisterTypeLib(LIBID_TQMapperDwsim, kMajor, kMinor, kLocale, kOurSystem);
-  return status == TYPE_E_REGISTRYACCESS || status == TYPE_E_LIBNOTREGISTERED ? S_OK : status;
+  return unregister_type_library(LIBID_TQMapperDwsim, kMajor, kMinor, kLocale, other_registered);
 }
 
 STDAPI DllRegisterServer() {
-  const std::wstring path = module_path();
+  const std::wstring path = module_path(reader_module);
   if (path.empty()) return SELFREG_E_CLASS;
   const std::wstring clsid = guid_text(CLSID_DwsimReader), key = L"CLSID\\" + clsid;
   LONG failed = ERROR_SUCCESS;
@@ -164,13 +95,7 @@ STDAPI DllRegisterServer() {
     DllUnregisterServer();
     return SELFREG_E_CLASS;
   }
-  ITypeLib* type_library = nullptr;
-  HRESULT status = LoadTypeLibEx(path.c_str(), REGKIND_NONE, &type_library);
-  if (SUCCEEDED(status)) {
-    status = RegisterTypeLib(type_library, const_cast<LPOLESTR>(path.c_str()), const_cast<LPOLESTR>(L""));
-    type_library->Release();
-  }
-  if (FAILED(status)) {
+  if (FAILED(register_type_library(path))) {
     DllUnregisterServer();
     return SELFREG_E_TYPELIB;
   }
