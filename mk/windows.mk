@@ -20,8 +20,9 @@ MINGW_NEEDS = \
   /usr/bin/x86_64-w64-mingw32-objdump=binutils-mingw-w64-x86-64 \
   /usr/i686-w64-mingw32/include/windows.h=mingw-w64-i686-dev \
   /usr/x86_64-w64-mingw32/include/windows.h=mingw-w64-x86-64-dev
-# Wine: the loaders, the server, the IDL compiler and its headers, and the
-# Windows programs the tests run inside the prefix (regsvr32, reg, cscript).
+# Wine: the loaders, the server, the IDL compiler and its headers, the type
+# libraries the IDL imports, and the Windows programs the tests run inside the
+# prefix (regsvr32, reg, cscript).
 WINE_NEEDS = \
   $(WIDL)=wine64-tools \
   /usr/include/wine/wine/windows/oaidl.idl=libwine-dev \
@@ -34,21 +35,27 @@ WINE_NEEDS = \
   $(WINE_LIBRARIES64)/wineboot.exe=libwine \
   $(WINE_LIBRARIES32)/cscript.exe=libwine:i386 \
   $(WINE_LIBRARIES32)/regsvr32.exe=libwine:i386 \
-  $(WINE_LIBRARIES32)/stdole2.tlb=libwine:i386
+  $(WINE_LIBRARIES32)/stdole2.tlb=libwine:i386 \
+  $(WINE_LIBRARIES64)/stdole2.tlb=libwine \
+  $(WINE_LIBRARIES32)/scrrun.dll=libwine:i386 \
+  $(WINE_LIBRARIES64)/scrrun.dll=libwine
 # The reader DLL's libraries from Debian's source packages (windows/thirdparty):
 # apt-get source through the build's own source list, checked with Debian's
 # archive key, unpacked with Debian's patches by dpkg-source. The equality test
-# compares with the Linux reader's walk (DWSIM_NEEDS) and reads UTF-16 with iconv.
+# compares with the Linux reader's walk (DWSIM_NEEDS) and reads UTF-16 with iconv;
+# the installer's test and the benchmark count and divide with awk.
+WINDOWS_SOURCE_PACKAGES = zlib libzip pugixml
 APT_GET = /usr/bin/apt-get
 DPKG_SOURCE = /usr/bin/dpkg-source
 ICONV = /usr/bin/iconv
+AWK = /usr/bin/mawk
 SOURCE_NEEDS = $(APT_GET)=apt $(DPKG_SOURCE)=dpkg-dev /usr/bin/patch=patch /usr/bin/xz=xz-utils /usr/bin/bzip2=bzip2 \
   /usr/bin/gzip=gzip /usr/bin/gpgv=gpgv /usr/share/keyrings/debian-archive-keyring.gpg=debian-archive-keyring
 # The installer: Debian's NSIS.
 MAKENSIS = /usr/bin/makensis
 INSTALLER = dist/TQMapperUtils-setup.exe
 WINDOWS_NEEDS = $(BASE_NEEDS) $(MINGW_NEEDS) $(WINE_NEEDS) $(SOURCE_NEEDS) $(DWSIM_NEEDS) $(ICONV)=libc-bin \
-  $(MAKENSIS)=nsis
+  $(AWK)=mawk $(MAKENSIS)=nsis
 TEST_NEEDS += $(WINDOWS_NEEDS)
 # The plain test build checks the printed IDL with the same widl.
 TEST_CMAKE_FLAGS += -DTQMAPPER_WIDL=$(WIDL) -DTQMAPPER_WINE_LIBRARIES32=$(WINE_LIBRARIES32)
@@ -58,15 +65,19 @@ WINDOWS_CONFIGURE = $(CMAKE) -G Ninja -DCMAKE_MAKE_PROGRAM=$(NINJA) -DCMAKE_BUIL
   -DTQMAPPER_WINE_LIBRARIES32=$(WINE_LIBRARIES32) -DTQMAPPER_WINE_LIBRARIES64=$(WINE_LIBRARIES64) \
   $(if $(filter true,$(CI)),-DTQMAPPER_WARNINGS_AS_ERRORS=ON)
 
-.PHONY: windows windows-deps test-windows bench-windows clean-windows installer
+.PHONY: windows windows-deps test-windows bench-windows clean-windows installer windows-source-needs
 
 windows-deps:
 	@tools/ensure-packages $(WINDOWS_NEEDS)
 
+needs: windows-source-needs
+windows-source-needs:
+	@echo "Debian source packages fetched with apt-get source for the Windows DLLs: $(WINDOWS_SOURCE_PACKAGES)"
+
 # Debian's sources of zlib, libzip and pugixml, fetched once per build folder.
 WINDOWS_SOURCES = $(WINDOWS_BUILD)/sources
 $(WINDOWS_SOURCES)/versions: windows/thirdparty/fetch-sources
-	APT_GET=$(APT_GET) DPKG_SOURCE=$(DPKG_SOURCE) windows/thirdparty/fetch-sources $(WINDOWS_SOURCES)
+	APT_GET=$(APT_GET) DPKG_SOURCE=$(DPKG_SOURCE) windows/thirdparty/fetch-sources $(WINDOWS_SOURCES) $(WINDOWS_SOURCE_PACKAGES)
 
 # One bitness: $(1) the toolchain's target, $(2) the folder name (win32, win64).
 define windows_bitness
@@ -99,7 +110,7 @@ test-windows: installer
 	  OBJDUMP=/usr/bin/x86_64-w64-mingw32-objdump windows/tests/run-tests.sh $(WINDOWS_BUILD)
 	W32=$(WINE32) W64=$(WINE64) WINESERVER=$(WINESERVER) ICONV=$(ICONV) DWSIM_CASES=$(abspath $(DWSIM_CASES)) \
 	  DWSIM_SAMPLES=$(abspath $(DWSIM_SAMPLES)) windows/tests/run-reader-tests.sh $(WINDOWS_BUILD)
-	W32=$(WINE32) W64=$(WINE64) WINESERVER=$(WINESERVER) ICONV=$(ICONV) windows/tests/run-installer-tests.sh \
+	W32=$(WINE32) W64=$(WINE64) WINESERVER=$(WINESERVER) ICONV=$(ICONV) AWK=$(AWK) windows/tests/run-installer-tests.sh \
 	  $(INSTALLER) $(firstword $(wildcard $(DWSIM_CASES)/*.dwxmz)) $(WINDOWS_BUILD)/host/tqmapper-dwsim-dump
 
 # make bench also runs the server against the platform's Scripting.Dictionary

@@ -12,6 +12,7 @@ SETUP=$(realpath "${1:?usage: run-installer-tests.sh SETUP_EXE CASE}")
 CASE=$(realpath "${2:?usage: run-installer-tests.sh SETUP_EXE CASE DUMP_TOOL}")
 DUMP=${3:?usage: run-installer-tests.sh SETUP_EXE CASE DUMP_TOOL}
 ICONV=${ICONV:-/usr/bin/iconv}
+AWK=${AWK:-/usr/bin/mawk}
 HERE=$(cd "$(dirname "$0")" && pwd)
 W32=${W32:-/usr/lib/wine/wine} W64=${W64:-/usr/lib/wine/wine64} WINESERVER=${WINESERVER:-/usr/lib/wine/wineserver}
 export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d" LC_ALL=C.UTF-8
@@ -56,7 +57,7 @@ done
 cmp -s "$WINEPREFIX/streams32.csv" "$WINEPREFIX/streams64.csv" || fail "the 32- and 64-bit examples wrote different tables"
 "$DUMP" "case=$CASE" > "$WINEPREFIX/dump.txt"
 streams=$(grep -c '^STREAM ' "$WINEPREFIX/dump.txt")
-rows=$(awk '/^STREAM /{s=1; next} /^[A-Z]/{s=0} s && /^  R /{split(substr($0, 5), f, " [|] "); k = f[1] "!" f[4]; if (!(k in seen)) {seen[k]; n++}} END {print n}' "$WINEPREFIX/dump.txt")
+rows=$($AWK '/^STREAM /{s=1; next} /^[A-Z]/{s=0} s && /^  R /{split(substr($0, 5), f, " [|] "); k = f[1] "!" f[4]; if (!(k in seen)) {seen[k]; n++}} END {print n}' "$WINEPREFIX/dump.txt")
 header=$(head -n 1 "$WINEPREFIX/streams64.csv" | tr ',' '\n' | wc -l)
 [ "$header" = $((streams + 3)) ] || fail "the table has $((header - 3)) stream columns, the case $streams streams"
 [ "$(($(wc -l < "$WINEPREFIX/streams64.csv") - 1))" = "$rows" ] || fail "the table has $(($(wc -l < "$WINEPREFIX/streams64.csv") - 1)) rows, the case $rows results by name and component"
