@@ -119,7 +119,8 @@ bench: bench-windows
 bench-windows:
 	@if [ -x $(WINE64) ] && [ -x $(WINE32) ]; then \
 	  $(MAKE) --no-print-directory windows && \
-	  W32=$(WINE32) W64=$(WINE64) WINESERVER=$(WINESERVER) windows/bench/run-bench.sh $(WINDOWS_BUILD); \
+	  W32=$(WINE32) W64=$(WINE64) WINESERVER=$(WINESERVER) AWK=$(AWK) DWSIM_CASES=$(abspath $(DWSIM_CASES)) \
+	    windows/bench/run-bench.sh $(WINDOWS_BUILD); \
 	else \
 	  echo "bench: the Windows server's benchmark against Scripting.Dictionary is skipped: Wine is missing ($(WINE64), $(WINE32))"; \
 	fi

@@ -5,7 +5,8 @@
 # (reader_client.exe), and the cross-platform equality test: dwsim_dump.vbs
 # walks every shared case, every DWSIM sample and three refusals through the
 # reader, and its dump must equal, line for line, what tqmapper-dwsim-dump
-# prints for the Linux reader. Then unregistration, which must leave no key.
+# prints for the Linux reader. The reader's benchmark runs once, small, so that
+# it cannot rot. Then unregistration, which must leave no key.
 # usage: windows/tests/run-reader-tests.sh BUILD_FOLDER   (after `make windows`)
 set -uo pipefail
 BUILD=$(cd "${1:?usage: run-reader-tests.sh BUILD_FOLDER}" && pwd)
@@ -36,7 +37,7 @@ echo "--- new Wine prefix $WINEPREFIX"
 $W32 wineboot -i >/dev/null 2>&1 || fail "wineboot"
 C=$WINEPREFIX/drive_c
 mkdir -p "$C/tq32" "$C/tq64" "$C/tqtest/work32" "$C/tqtest/work64"
-for b in 32 64; do cp "$BUILD/win$b/"{TQMapperUtils.dll,TQMapperDwsim.dll,reader_client.exe} "$C/tq$b/"; done
+for b in 32 64; do cp "$BUILD/win$b/"{TQMapperUtils.dll,TQMapperDwsim.dll,reader_client.exe,reader_walk.exe} "$C/tq$b/"; done
 cp "$HERE/reader_suite.vbs" "$HERE/dwsim_dump.vbs" "$C/tqtest/"
 
 echo "--- regsvr32: the library, then the reader, 32-bit and 64-bit"
@@ -100,6 +101,19 @@ for b in 32 64; do
     fail "the $b-bit reader and the Linux reader differ (< Linux, > Windows):"
     head -40 "$OUT/dumpdiff$b"
   fi
+done
+
+echo "--- the reader's benchmark once, small: the same results through the DLL as the Linux walk's"
+"$BUILD/host/dwsim-repeat-case" "$CASES/methanol-synthesis-syngas.dwxmz" 100 "$C/tqtest/repeated.dwxml" > /dev/null \
+  || fail "dwsim-repeat-case"
+"$BUILD/host/tqmapper-linux-walk" "$C/tqtest/repeated.dwxml" 1 > "$OUT/linux-walk.txt" || fail "tqmapper-linux-walk"
+linux_read=$(grep -o 'streams=.*' "$OUT/linux-walk.txt")
+for b in 32 64; do
+  if [ $b = 32 ]; then W=$W32; else W=$W64; fi
+  $W "C:\\tq$b\\reader_walk.exe" 'C:\tqtest\repeated.dwxml' 1 2>&1 | tr -d '\r' > "$OUT/walk$b.txt"
+  windows_read=$(grep '^READER-WALK ' "$OUT/walk$b.txt" | grep -o 'streams=.*')
+  [ -n "$linux_read" ] && [ "$windows_read" = "$linux_read" ] && echo "    $b-bit: $windows_read, as on Linux" \
+    || fail "reader_walk.exe $b-bit read '$windows_read', the Linux walk '$linux_read': $(tail -1 "$OUT/walk$b.txt")"
 done
 
 echo "--- unregister both bitnesses; none of the reader's keys may be left"
