@@ -182,6 +182,7 @@ int wmain(int argc, wchar_t** argv) {
     CopyFileW(source.c_str(), read_only.c_str(), FALSE);
     SetFileAttributesW(read_only.c_str(), FILE_ATTRIBUTE_READONLY);
     expect(opens(reader.p, read_only) && stream_count(reader.p) == streams, L"opens a read-only file");
+    expect(not_held(read_only), L"the read-only file is not kept open");
     const std::wstring written = work + L"\\held-for-writing.dwxmz";
     CopyFileW(source.c_str(), written.c_str(), FALSE);
     HANDLE writer = CreateFileW(written.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
