@@ -399,6 +399,15 @@ std::string terminal_text_fault(std::string_view text) {
   });
 }
 
+std::string page_text_fault(std::string_view text, size_t width) {
+  if (std::string fault = terminal_text_fault(text); !fault.empty()) return fault;
+  size_t columns = 0;
+  return each_code_point(text, [&](char32_t code, size_t offset) {
+    columns = code == '\n' ? 0 : columns + 1;
+    return columns > width ? at(offset, "a line wider than the page (" + std::to_string(width) + ")") : std::string();
+  });
+}
+
 std::string json_fault(std::string_view text) { return JsonChecker(text).check(); }
 
 std::string csv_fault(std::string_view text, std::string_view header) {

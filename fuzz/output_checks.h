@@ -16,6 +16,9 @@ std::string utf8_fault(std::string_view text);
 // and no C1 control.
 std::string terminal_text_fault(std::string_view text);
 
+// The same, and no line of more than `width` code points: a page's width.
+std::string page_text_fault(std::string_view text, size_t width);
+
 // One JSON text (RFC 8259) whose root is an object: no trailing data, no raw
 // control characters in strings, no lone surrogate escapes, no object with a
 // key twice.

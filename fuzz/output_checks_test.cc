@@ -61,6 +61,13 @@ TEST(OutputChecks, TerminalText) {
                                      {"broken UTF-8", "\xFF", false}});
 }
 
+TEST(OutputChecks, PageText) {
+  expect_cases([](std::string_view text) { return page_text_fault(text, 4); },
+               {{"lines as wide as the page", "abcd\n\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\n", true},
+                {"a line wider", "ab\nabcde\n", false},
+                {"an escape", "\x1B", false}});
+}
+
 TEST(OutputChecks, Json) {
   expect_cases(json_fault, {
       {"every kind of value", R"( {"a": [1, -0.5e+3, 0, 10E-2, true, false, null, "x\u00e9\ud83d\ude00\n\/"], "b": {}} )", true},
@@ -169,7 +176,7 @@ TEST(OutputChecks, PassTheReportsOutputs) {
     report::write_svg(run, svg);
     report::write_html(run, units, html);
     report::write_xlsx(run, units, xlsx);
-    EXPECT_EQ(terminal_text_fault(text.str()), "");
+    EXPECT_EQ(page_text_fault(text.str(), report::TextStyle().width), "");
     EXPECT_EQ(json_fault(json.str()), "");
     EXPECT_EQ(csv_fault(csv.str(), "flowsheet,kind,item,phase,property,component,value,unit"), "");
     EXPECT_EQ(xml_fault(svg.str(), "svg"), "");

@@ -151,21 +151,14 @@ void check_outputs(const report::WalkedRun& run, const ReaderInput& input) {
   report::TextStyle style;
   style.width = input.width;
   style.all_rows = input.all_rows;
-  check("text", terminal_text_fault(output_of("text", [&](std::ostream& out) { print_report(run, units, out, style); })));
+  check("text",
+        page_text_fault(output_of("text", [&](std::ostream& out) { print_report(run, units, out, style); }), style.width));
   check("JSON", json_fault(output_of("JSON", [&](std::ostream& out) { write_json(run, units, out); })));
   check("CSV", csv_fault(output_of("CSV", [&](std::ostream& out) { write_csv(run, units, out); }),
                          "flowsheet,kind,item,phase,property,component,value,unit"));
   check("SVG", xml_fault(output_of("SVG", [&](std::ostream& out) { write_svg(run, out); }), "svg"));
   check("HTML", html_fault(output_of("HTML", [&](std::ostream& out) { write_html(run, units, out); })));
-  // A workbook may be refused, for a text longer than a cell holds, with a reason.
-  std::ostringstream workbook;
-  try {
-    write_xlsx(run, units, workbook);
-  } catch (const std::runtime_error& error) {
-    if (std::string_view(error.what()).empty()) finding("a workbook refused without a reason");
-    return;
-  }
-  check("XLSX", xlsx_fault(workbook.str()));
+  check("XLSX", xlsx_fault(output_of("XLSX", [&](std::ostream& out) { write_xlsx(run, units, out); })));
 }
 
 // TQMAPPER_READER_FUZZ_TRACE=1 tells what became of each input, for replaying one.

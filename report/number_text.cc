@@ -67,4 +67,13 @@ std::string rounded_text(double value, int digits) {
   return std::string(buffer, error == std::errc() ? end : buffer);
 }
 
+std::string grouped_count(size_t count) {
+  std::string digits = std::to_string(count), out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i != 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
 }  // namespace tqmapper::report

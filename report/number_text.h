@@ -2,6 +2,7 @@
 // Numbers to and from text without the C locale: the outputs read the reader's
 // value texts and write numbers the same way whatever LC_NUMERIC says.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,5 +26,8 @@ std::string shortest_text(float value);
 
 // `digits` significant digits, trailing zeros dropped ("26.85", "1.01325e+06").
 std::string rounded_text(double value, int digits);
+
+// A count with its thousands separated: "447,408".
+std::string grouped_count(size_t count);
 
 }  // namespace tqmapper::report

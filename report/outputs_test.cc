@@ -6,9 +6,11 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <pugixml.hpp>
 #include <sstream>
 #include <string>
@@ -148,6 +150,88 @@ TEST(TextReport, LeavesOutRepeatingPhaseRowsPerPageUnlessAll) {
   EXPECT_EQ(lines_with(narrow, "density"), 1u) << narrow;   // only S1 has one
 }
 
+TEST(Printable, WithinAWidthAndAsLines) {
+  struct Case {
+    std::string text;
+    size_t width;
+    std::string shown;
+  };
+  const std::string long_text = "<html>" + std::string(447402, 'x');
+  const std::vector<Case> within{
+      {"short", 10, "short"},
+      {"exactly ten", 11, "exactly ten"},
+      {"PP-4990d3e6-96b1-4c1b", 16, "PP-4990d3e6-96b\xE2\x80\xA6"},  // not much longer: the ellipsis alone
+      {long_text, 40, "<html>xxxxxxxxxxxx\xE2\x80\xA6 (447,408 characters)"},
+      {long_text, 20, "<html>xxxxxxxxxxxxx\xE2\x80\xA6"},  // no room for the length
+      {"ab\ncdefghijklmnopqrstuvwxyz0123456789", 12, "ab\\x0Acdefg\xE2\x80\xA6"},  // an escape is one piece
+      {"ab\ncd", 4, "ab\xE2\x80\xA6"},
+      {"\xC3\xA9t\xC3\xA9 \xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC", 6, "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC\xE2\x80\xA6"},
+  };
+  for (const Case& c : within) {
+    const std::string shown = printable_within(c.text, c.width);
+    EXPECT_EQ(shown, c.shown) << c.text.substr(0, 40) << " in " << c.width;
+    EXPECT_LE(columns_of(shown), c.width);
+  }
+  struct Lines {
+    std::string text;
+    size_t width;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Lines> wrapped{
+      {"", 10, {""}},
+      {"one two three four", 9, {"one two", "three", "four"}},
+      {"first\r\nsecond line", 20, {"first", "second line"}},
+      {"abcdefghijklmnop qr", 6, {"abcdef", "ghijkl", "mnop", "qr"}},
+      {"tab\there", 20, {"tab\\x09here"}},
+  };
+  for (const Lines& c : wrapped) EXPECT_EQ(printable_lines(c.text, c.width), c.lines) << c.text;
+}
+
+// A run whose texts are far wider than any page: a 447,408-character report in
+// a block, a long stream name, text value, unit, description and error message.
+WalkedRun wide_texts_run(const std::string& huge) {
+  static const std::string unit(70, 'u'), property(120, 'p');
+  WalkedRun run;
+  run.description = std::string(300, 'd') + " " + std::string(50, 'e');
+  run.streams = {{std::string(90, 'S'), "", {{"massflow", "1", "kg/s", ""}, {"note", huge, "", ""}}},
+                 {"S2", "", {{"massflow", "2", unit, ""}}}};
+  run.blocks = {{std::string(200, 'B'), "", "Heater", "",
+                 {{"HTMLreport", huge, "", ""}, {"DeltaT", "5", "K", ""}, {property, "1", "", ""}},
+                 {{"fails " + std::string(500, 'f'), 3}}}};
+  run.sheets = {{"Main", {{0, 7, {{std::string(80, 'q'), std::string(80, 'r'), "MATERIAL", true}}, std::nullopt}},
+                 {{0, "", std::nullopt}, {1, "", std::nullopt}}}};
+  return run;
+}
+
+TEST(TextReport, NoLineWiderThanThePageAndLongTextsCutWithTheirLength) {
+  const std::string huge = "<!DOCTYPE html>" + std::string(447393, 'h');
+  const WalkedRun run = wide_texts_run(huge);
+  for (size_t width : {40, 80, 132, 300}) {
+    const std::string text = printed(run, {width, true});
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(columns_of(line), width) << line;
+    // The stream's note and the block's report; a narrow page leaves no room for the length.
+    EXPECT_EQ(lines_with(text, "\xE2\x80\xA6 (447,408 characters)"), width >= 80 ? 2u : 0u) << text;
+    EXPECT_LT(text.size(), 20000u);
+    // Prose is wrapped whole: the error message's 500 f's and the description's e's are all there.
+    std::string joined;
+    for (char c : text) joined += c == ' ' || c == '\n' ? "" : std::string(1, c);
+    EXPECT_NE(joined.find(std::string(500, 'f')), std::string::npos);
+    EXPECT_NE(joined.find(std::string(300, 'd') + std::string(50, 'e')), std::string::npos);
+  }
+  // Numbers still line up on the right of a block's list; the long report starts where they do.
+  const std::string text = printed(run, {132, false});
+  EXPECT_NE(text.find("      DeltaT "), std::string::npos);
+  std::istringstream lines(text);
+  size_t report_at = 0, delta_end = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("<!DOCTYPE") != std::string::npos && line.find("HTMLreport") != std::string::npos)
+      report_at = line.find("<!DOCTYPE");
+    if (line.find("DeltaT") != std::string::npos) delta_end = line.find(" K");
+  }
+  EXPECT_EQ(report_at + 1, delta_end) << text;  // "5" ends one before " K", the report starts at the value column
+}
+
 // Texts that a hostile file or reader may hand on.
 WalkedRun hostile_run() {
   WalkedRun run;
@@ -209,37 +293,81 @@ TEST(HtmlReport, FetchesNothingAndNamesItsStreamsAsTheDrawingDoes) {
   EXPECT_EQ(html.find("<?xml"), std::string::npos);
 }
 
-// A part of a workbook (a zip), "" when it has none such.
-std::string workbook_part(const std::string& bytes, const char* name) {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-  zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
-  if (archive == nullptr) {
-    if (source) zip_source_free(source);
-    ADD_FAILURE() << "not a zip";
-    return "";
+// A workbook's parts as libxlsxwriter writes them: its sheets' names in
+// xl/workbook.xml, the n-th sheet in xl/worksheets/sheet<n>.xml, texts in
+// xl/sharedStrings.xml.
+class WorkbookParts {
+ public:
+  explicit WorkbookParts(const std::string& bytes) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+    if (archive == nullptr) {
+      if (source) zip_source_free(source);
+      ADD_FAILURE() << "not a zip";
+      return;
+    }
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+      zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
+      std::string& xml = parts_[zip_get_name(archive, static_cast<zip_uint64_t>(i), 0)];
+      char buffer[4096];
+      for (zip_int64_t got; file && (got = zip_fread(file, buffer, sizeof buffer)) > 0;)
+        xml.append(buffer, static_cast<size_t>(got));
+      if (file) zip_fclose(file);
+    }
+    zip_close(archive);
   }
-  zip_file_t* file = zip_fopen(archive, name, 0);
-  std::string xml;
-  char buffer[4096];
-  for (zip_int64_t got; file && (got = zip_fread(file, buffer, sizeof buffer)) > 0;) xml.append(buffer, static_cast<size_t>(got));
-  if (file) zip_fclose(file);
-  zip_close(archive);
-  return xml;
-}
 
-// The names of a workbook's sheets, read from its xl/workbook.xml.
-std::vector<std::string> sheet_names(const std::string& bytes) {
-  std::vector<std::string> names;
-  const std::string xml = workbook_part(bytes, "xl/workbook.xml");
-  pugi::xml_document document;
-  EXPECT_TRUE(document.load_string(xml.c_str()));
-  for (auto sheet : document.select_nodes("//sheet")) names.push_back(sheet.node().attribute("name").value());
-  return names;
-}
+  std::vector<std::string> sheet_names() const {
+    std::vector<std::string> names;
+    pugi::xml_document document;
+    EXPECT_TRUE(load(document, "xl/workbook.xml"));
+    for (auto sheet : document.select_nodes("//sheet")) names.push_back(sheet.node().attribute("name").value());
+    return names;
+  }
 
-TEST(XlsxReport, SheetNamesAreMadeValidAndTooLongATextIsRefused) {
+  // The cells of the sheet `name` by reference ("F3"), each as the text it holds.
+  std::map<std::string, std::string> cells(const std::string& name) const {
+    const std::vector<std::string> names = sheet_names();
+    const auto at = std::find(names.begin(), names.end(), name);
+    std::map<std::string, std::string> cells;
+    if (at == names.end()) {
+      ADD_FAILURE() << "no sheet " << name;
+      return cells;
+    }
+    std::vector<std::string> texts;
+    pugi::xml_document strings, sheet;
+    if (load(strings, "xl/sharedStrings.xml"))
+      for (auto item : strings.select_nodes("//si")) texts.push_back(item.node().child("t").text().get());
+    EXPECT_TRUE(load(sheet, "xl/worksheets/sheet" + std::to_string(at - names.begin() + 1) + ".xml"));
+    for (auto cell : sheet.select_nodes("//c")) {
+      const std::string value = cell.node().child("v").text().get();
+      cells[cell.node().attribute("r").value()] =
+          std::string(cell.node().attribute("t").value()) == "s" ? texts.at(std::stoul(value)) : value;
+    }
+    return cells;
+  }
+
+  std::string part(const std::string& name) const {
+    const auto at = parts_.find(name);
+    return at == parts_.end() ? std::string() : at->second;
+  }
+
+ private:
+  bool load(pugi::xml_document& document, const std::string& part) const {
+    const auto at = parts_.find(part);
+    return at != parts_.end() && document.load_string(at->second.c_str());
+  }
+  std::map<std::string, std::string> parts_;
+};
+
+std::vector<std::string> sheet_names(const std::string& bytes) { return WorkbookParts(bytes).sheet_names(); }
+
+// A part of a workbook (a zip), "" when it has none such.
+std::string workbook_part(const std::string& bytes, const std::string& name) { return WorkbookParts(bytes).part(name); }
+
+TEST(XlsxReport, SheetNamesAreMadeValid) {
   WalkedRun run = two_phase_run();
   run.sheets.push_back(run.sheets[0]);
   run.sheets.push_back(run.sheets[0]);
@@ -255,18 +383,92 @@ TEST(XlsxReport, SheetNamesAreMadeValidAndTooLongATextIsRefused) {
                                       "All results components", "All results a_b_c_d___",
                                       "All results " + std::string(19, 'x'), "All results Not on any flowshee",
                                       "Block summary", "Components", "Blocks", "Ports", "Errors"}));
+}
 
-  const std::string long_value(40000, 'v');
-  run.streams[0].results[0].value = long_value;
-  std::ostringstream refused;
-  try {
-    write_xlsx(run, Units(), refused);
-    ADD_FAILURE() << "a 40000-character cell was written";
-  } catch (const std::runtime_error& error) {
-    EXPECT_NE(std::string(error.what()).find("sheet \"components (2)\" row 12 column 3: a text of 40000 characters"),
-              std::string::npos)
-        << error.what();
+// The rows the Errors sheet has from the workbook itself: place, message.
+std::vector<std::pair<std::string, std::string>> workbook_notes(const WorkbookParts& book) {
+  std::vector<std::pair<std::string, std::string>> notes;
+  for (const std::string& name : book.sheet_names()) {
+    if (name.rfind("Errors", 0) != 0) continue;
+    const auto cells = book.cells(name);
+    for (int row = 2; cells.count("A" + std::to_string(row)); ++row)
+      if (cells.at("A" + std::to_string(row)) == "workbook")
+        notes.emplace_back(cells.at("B" + std::to_string(row)), cells.at("D" + std::to_string(row)));
   }
+  return notes;
+}
+
+TEST(XlsxReport, ATextLongerThanACellIsCutWithItsLengthAndNoted) {
+  WalkedRun run = two_phase_run();
+  // 40,000 characters as Excel counts them, the last 10,000 beyond U+FFFF (two each).
+  const std::string long_value = std::string(20000, 'v') + [] {
+    std::string astral;
+    for (int i = 0; i < 10000; ++i) astral += "\xF0\x9F\x98\x80";
+    return astral;
+  }();
+  run.streams[0].results[0].value = long_value;
+  const std::string report(100428, 'h');
+  run.blocks = {{"B1", "", "Heater", "", {{"HTMLreport", report, "", ""}}, {}}};
+  std::ostringstream out;
+  write_xlsx(run, Units(), out);
+  const WorkbookParts book(out.str());
+  const std::string stream_cell = book.cells("All results").at("E2");
+  const std::string mark = "\xE2\x80\xA6 [cut: 40,000 characters in all; --json and --csv write the whole text]";
+  ASSERT_GE(stream_cell.size(), mark.size());
+  EXPECT_EQ(stream_cell.substr(stream_cell.size() - mark.size()), mark);
+  EXPECT_EQ(stream_cell.substr(0, 20000), long_value.substr(0, 20000));
+  // 32,767 UTF-16 units at most, never half a character: the astral run is cut whole characters short.
+  size_t units = 0;
+  for (unsigned char c : stream_cell) units += ((c & 0xC0) != 0x80) + (c >= 0xF0);
+  EXPECT_LE(units, 32767u);
+  EXPECT_GE(units, 32766u);
+  const std::string block_cell = book.cells("Blocks").at("F2");
+  EXPECT_NE(block_cell.find("[cut: 100,428 characters in all;"), std::string::npos);
+  EXPECT_EQ(workbook_notes(book),
+            (std::vector<std::pair<std::string, std::string>>{
+                {"sheet \"Main\" cell C12", "a text of 40,000 characters cut to the 32,767 a cell holds"},  // the balance
+                {"sheet \"All results\" cell E2", "a text of 40,000 characters cut to the 32,767 a cell holds"},
+                {"sheet \"Blocks\" cell F2", "a text of 100,428 characters cut to the 32,767 a cell holds"}}));
+}
+
+TEST(XlsxReport, RowsAndColumnsPastASheetsGoOnInSheetsOfTheirOwn) {
+  WalkedRun run;
+  for (int i = 0; i < 5; ++i) run.streams.push_back({"S" + std::to_string(i), "", {{"massflow", "1", "kg/s", ""}}});
+  run.sheets = {{"Main", {}, {}}};
+  for (size_t i = 0; i < run.streams.size(); ++i) run.sheets[0].streams.push_back({i, "", std::nullopt});
+  std::vector<ResultValue> block_results(30, {"r", "1", "", ""});
+  block_results[0].value = "1e-320";  // subnormal: a cell would read 0
+  run.blocks = {{"B1", "", "Heater", "", block_results, {{"failed", 2}}}};
+  std::ostringstream out;
+  // Fourteen rows a sheet (room for the balance's title block) and eight columns.
+  write_xlsx(run, Units(), out, {14, 8, 32767});
+  const WorkbookParts book(out.str());
+  EXPECT_EQ(book.sheet_names(),
+            (std::vector<std::string>{"Main", "All results", "All results (2)", "Block summary", "Components", "Blocks",
+                                      "Blocks (2)", "Blocks (3)", "Ports", "Errors"}));
+  // Four streams to a sheet beside the four label columns, each sheet with its headings.
+  const auto all = book.cells("All results"), more = book.cells("All results (2)");
+  EXPECT_EQ(all.at("E1"), "S0");
+  EXPECT_EQ(all.at("H1"), "S3");
+  EXPECT_EQ(all.count("I1"), 0u);
+  EXPECT_EQ(more.at("A1"), "Property");
+  EXPECT_EQ(more.at("E1"), "S4");
+  EXPECT_EQ(more.at("E2"), "1");
+  // Thirteen rows under the headings of each sheet: 13 + 13 + 4 results.
+  EXPECT_EQ(book.cells("Blocks").at("F2"), "1e-320");  // as text
+  const auto last = book.cells("Blocks (3)");
+  EXPECT_EQ(last.at("A1"), "Block");
+  EXPECT_EQ(last.at("F5"), "1");
+  EXPECT_EQ(last.count("A6"), 0u);
+  using Note = std::pair<std::string, std::string>;
+  EXPECT_EQ(workbook_notes(book),
+            (std::vector<Note>{
+                {"sheet \"All results (2)\"", "holds streams 5 to 5 of sheet \"All results\", whose 8 columns are full"},
+                {"sheet \"Blocks\" cell F2",
+                 "the number 1e-320 is beyond what a cell holds as a number (2.2250738585072E-308 to "
+                 "9.99999999999999E+307 in magnitude) and is its text"},
+                {"sheet \"Blocks (2)\"", "goes on from sheet \"Blocks\", whose 14 rows are full"},
+                {"sheet \"Blocks (3)\"", "goes on from sheet \"Blocks (2)\", whose 14 rows are full"}}));
 }
 
 // 352.815 K is 79.66500000000002 °C and 1.5 MPa 15.000000000000002 bar as doubles convert them.
@@ -290,7 +492,7 @@ TEST(Outputs, ConvertedValuesShowFifteenDigitsAndKeepTheirLastBitsForPrograms) {
   // 79.665 and 15; libxlsxwriter writes 16 digits, which read back as those.
   size_t temperatures = 0, pressures = 0;
   for (int index = 1;; ++index) {
-    const std::string xml = workbook_part(book.str(), ("xl/worksheets/sheet" + std::to_string(index) + ".xml").c_str());
+    const std::string xml = workbook_part(book.str(), "xl/worksheets/sheet" + std::to_string(index) + ".xml");
     if (xml.empty()) break;
     pugi::xml_document sheet;
     ASSERT_TRUE(sheet.load_string(xml.c_str()));

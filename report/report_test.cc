@@ -713,24 +713,6 @@ TEST(Walk, OddGraphicsStillGiveWellFormedOutput) {
   EXPECT_EQ(svg.str().find("inf"), std::string::npos);
 }
 
-// One stream with a value longer than a workbook cell holds: the workbook is
-// refused, the other outputs are not.
-class TooLongForAWorkbook : public OpensButGivesNothing {
- public:
-  TooLongForAWorkbook() {
-    streams_ = make<MapperStreams>();
-    streams_->Add(u"S1")->Add(u"note", Text(40000, u'v'));
-  }
-  ObjectRef StreamIDs() override { return streams_; }
-  ObjectRef StreamResults(const Text& id) override {
-    const auto stream = ref_cast<MapperStream>(streams_->Item(Variant(id)));
-    return stream ? stream->Results() : nullptr;
-  }
-
- private:
-  Ref<MapperStreams> streams_;
-};
-
 // The files beside `path` whose names begin with its own.
 std::vector<std::string> files_named_after(const std::string& path) {
   const std::filesystem::path file(path);
@@ -744,13 +726,18 @@ std::vector<std::string> files_named_after(const std::string& path) {
 // Each output goes to a file of its own beside the path and takes the path's
 // place once it is whole: a refused or cut-short output leaves no half file.
 TEST(ReportProgram, AnOutputIsWrittenWholeOrNotAtAll) {
-  add_reader_kind({"TooLong", {}, [] { return Ref<ITQMapperReader>(make<TooLongForAWorkbook>()); }, {}, {}});
   const std::string json = write_scratch_file("whole.json", "earlier"), xlsx = write_scratch_file("whole.xlsx", "earlier");
   std::filesystem::permissions(json, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                                          std::filesystem::perms::group_read);
-  const Outcome refused = run_program({"--reader", "TooLong", "--json", json, "--xlsx", xlsx, "run.any"});
+  // The workbook is refused: it has no temporary folder to be made in.
+  const char* tmpdir = std::getenv("TMPDIR");
+  const std::string kept = tmpdir ? tmpdir : "";
+  setenv("TMPDIR", "/nonexistent/tqmapper", 1);
+  const Outcome refused = run_program({"--json", json, "--xlsx", xlsx, dwsim_test::sample_path()});
+  if (tmpdir) setenv("TMPDIR", kept.c_str(), 1);
+  else unsetenv("TMPDIR");
   EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.err.find(xlsx + ": sheet"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find(xlsx + ": filesystem error: temp_directory_path"), std::string::npos) << refused.err;
   EXPECT_EQ(file_text(xlsx), "earlier");
   EXPECT_EQ(file_text(json).rfind("{\n  \"file\": ", 0), 0u);
   EXPECT_EQ(std::filesystem::status(json).permissions() & std::filesystem::perms::all,

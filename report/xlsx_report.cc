@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <utility>
@@ -18,13 +19,17 @@
 #include <vector>
 
 #include "report/balance.h"
+#include "report/number_text.h"
 #include "report/shown_results.h"
 
 namespace tqmapper::report {
 namespace {
 
 constexpr size_t kMaxSheetName = 31;
-constexpr size_t kMaxCellText = 32767;
+// Beyond these a workbook holds no number: Excel reads a smaller magnitude as 0
+// and refuses a larger one, so such numbers are written as their text.
+constexpr double kSmallestCellNumber = 2.2250738585072014e-308;
+constexpr double kLargestCellNumber = 9.99999999999999e307;
 
 // Code points in UTF-8 text.
 size_t length_of(const std::string& text) {
@@ -38,6 +43,26 @@ std::string cut(const std::string& text, size_t limit) {
   size_t count = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && count++ == limit) return text.substr(0, i);
+  }
+  return text;
+}
+
+// Characters of UTF-8 text as Excel counts them: UTF-16 code units, two for a
+// character beyond U+FFFF (a four-byte sequence).
+size_t excel_length(std::string_view text) {
+  size_t count = 0;
+  for (unsigned char c : text) count += ((c & 0xC0) != 0x80) + (c >= 0xF0);
+  return count;
+}
+
+// The longest start of `text` of at most `limit` characters as Excel counts them, cut between characters.
+std::string_view excel_prefix(std::string_view text, size_t limit) {
+  size_t count = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if ((c & 0xC0) == 0x80) continue;
+    count += 1 + (c >= 0xF0);
+    if (count > limit) return text.substr(0, i);
   }
   return text;
 }
@@ -70,10 +95,18 @@ class SheetNames {
   std::set<std::string> taken_;
 };
 
-// Writes into one workbook and turns each of libxlsxwriter's refusals into an exception naming the cell.
+// What the workbook did to fit a limit of its format, for the Errors sheet.
+struct WorkbookNote {
+  std::string place;  // a sheet, or a sheet's cell
+  std::string message;
+};
+
+// Writes into one workbook, meets the format's limits on each cell (a text cut
+// with a mark saying so, a number beyond a cell's range as its text, each
+// noted) and turns libxlsxwriter's refusals into an exception naming the cell.
 class Workbook {
  public:
-  explicit Workbook(const std::string& path) {
+  Workbook(const std::string& path, const WorkbookLimits& limits) : limits_(limits) {
     lxw_workbook_options options{};
     tmpdir_ = std::filesystem::path(path).parent_path().string();
     options.tmpdir = tmpdir_.data();
@@ -107,6 +140,9 @@ class Workbook {
   Workbook(const Workbook&) = delete;
   Workbook& operator=(const Workbook&) = delete;
 
+  const WorkbookLimits& limits() const { return limits_; }
+
+  // Sheets are filled one after the other: each cell goes on the sheet added last.
   lxw_worksheet* sheet(const std::string& name) {
     lxw_worksheet* sheet = workbook_add_worksheet(book_, name.c_str());
     if (sheet == nullptr) throw std::runtime_error("cannot add the sheet \"" + name + "\"");
@@ -129,11 +165,18 @@ class Workbook {
   lxw_format* indented() const { return indented_; }
   lxw_format* right() const { return right_; }
 
-  void text(lxw_worksheet* sheet, size_t row, size_t column, const std::string& value, lxw_format* format = nullptr) {
-    if (length_of(value) > kMaxCellText)
-      fail(row, column, "a text of " + std::to_string(length_of(value)) + " characters is longer than a cell holds (" +
-                            std::to_string(kMaxCellText) + ")");
-    check(worksheet_write_string(sheet, index_row(row), index_column(row, column), value.c_str(), format), row, column);
+  void text(lxw_worksheet* sheet, size_t row, size_t column, std::string_view value, lxw_format* format = nullptr) {
+    const size_t length = excel_length(value);
+    std::string cell(value);
+    if (length > limits_.cell_text) {
+      const std::string mark = "\xE2\x80\xA6 [cut: " + grouped_count(length) +
+                               " characters in all; --json and --csv write the whole text]";
+      cell = std::string(excel_prefix(value, limits_.cell_text - std::min(limits_.cell_text, excel_length(mark)))) + mark;
+      cell.resize(excel_prefix(cell, limits_.cell_text).size());
+      note(cell_name(row, column), "a text of " + grouped_count(length) + " characters cut to the " +
+                                       grouped_count(limits_.cell_text) + " a cell holds");
+    }
+    check(worksheet_write_string(sheet, index_row(row), index_column(row, column), cell.c_str(), format), row, column);
   }
   void number(lxw_worksheet* sheet, size_t row, size_t column, double value, lxw_format* format) {
     check(worksheet_write_number(sheet, index_row(row), index_column(row, column), value, format), row, column);
@@ -143,8 +186,16 @@ class Workbook {
   // infinity, a text) as text.
   void value(lxw_worksheet* sheet, size_t row, size_t column, const std::optional<double>& number_value,
              const std::string& text_value, lxw_format* format) {
-    if (number_value && std::isfinite(*number_value)) number(sheet, row, column, *number_value, format);
-    else if (!(number_value && std::isnan(*number_value))) text(sheet, row, column, text_value, right_);
+    if (number_value && std::isfinite(*number_value)) {
+      const double magnitude = std::fabs(*number_value);
+      if (magnitude == 0 || (magnitude >= kSmallestCellNumber && magnitude <= kLargestCellNumber))
+        return number(sheet, row, column, *number_value, format);
+      note(cell_name(row, column), "the number " + text_value + " is beyond what a cell holds as a number (" +
+                                       "2.2250738585072E-308 to 9.99999999999999E+307 in magnitude) and is its text");
+      text(sheet, row, column, text_value, right_);
+    } else if (!(number_value && std::isnan(*number_value))) {
+      text(sheet, row, column, text_value, right_);
+    }
   }
   void value(lxw_worksheet* sheet, size_t row, size_t column, const ShownResult& result, lxw_format* format) {
     value(sheet, row, column, result.number ? std::optional(full_number(result)) : std::nullopt, result.text, format);
@@ -153,6 +204,9 @@ class Workbook {
     value(sheet, row, column, cell.number, cell.text, format);
   }
 
+  void note(std::string place, std::string message) { notes_.push_back({std::move(place), std::move(message)}); }
+  const std::vector<WorkbookNote>& notes() const { return notes_; }
+
   void close() {
     const lxw_error error = workbook_close(book_);
     book_ = nullptr;
@@ -160,12 +214,19 @@ class Workbook {
   }
 
  private:
+  std::string cell_name(size_t row, size_t column) const {
+    char name[LXW_MAX_CELL_NAME_LENGTH];
+    lxw_rowcol_to_cell(name, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(column));
+    return "sheet \"" + sheet_name_ + "\" cell " + name;
+  }
+  // The sheets below keep within the limits; past them is a fault of this file.
   lxw_row_t index_row(size_t row) const {
-    if (row >= LXW_ROW_MAX) fail(row, 0, "more rows than a sheet has (" + std::to_string(LXW_ROW_MAX) + ")");
+    if (row >= limits_.rows) fail(row, 0, "more rows than a sheet has (" + std::to_string(limits_.rows) + ")");
     return static_cast<lxw_row_t>(row);
   }
   lxw_col_t index_column(size_t row, size_t column) const {
-    if (column >= LXW_COL_MAX) fail(row, column, "more columns than a sheet has (" + std::to_string(LXW_COL_MAX) + ")");
+    if (column >= limits_.columns)
+      fail(row, column, "more columns than a sheet has (" + std::to_string(limits_.columns) + ")");
     return static_cast<lxw_col_t>(column);
   }
   void check(lxw_error error, size_t row, size_t column) const {
@@ -176,6 +237,7 @@ class Workbook {
                              std::to_string(column + 1) + ": " + problem);
   }
 
+  WorkbookLimits limits_;
   std::string tmpdir_;
   lxw_workbook* book_ = nullptr;
   lxw_format* header_ = nullptr;
@@ -186,7 +248,83 @@ class Workbook {
   lxw_format* right_ = nullptr;
   std::map<std::string, lxw_format*> formats_;
   std::string sheet_name_;
+  std::vector<WorkbookNote> notes_;
 };
+
+// A table on as many sheets as its rows need: each sheet starts with the
+// table's headings (`start` writes them and gives the rows they take) and is
+// ended by `finish` with its row count; a further sheet is named after the
+// first ("Blocks (2)"), and the workbook notes where the table goes on.
+class Table {
+ public:
+  using Start = std::function<size_t(lxw_worksheet*)>;
+  using Finish = std::function<void(lxw_worksheet*, size_t rows)>;
+  Table(Workbook& book, SheetNames& names, std::string first_name, Start start, Finish finish = nullptr)
+      : book_(book), names_(names), first_name_(std::move(first_name)), start_(std::move(start)),
+        finish_(std::move(finish)) {
+    open(first_name_);
+  }
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
+
+  struct Place {
+    lxw_worksheet* sheet;
+    size_t row;
+  };
+  // Where the table's next row goes.
+  Place next_row() {
+    if (rows_ >= book_.limits().rows) {
+      close();
+      const std::string name = names_.take(first_name_);
+      book_.note("sheet \"" + name + "\"", "goes on from sheet \"" + sheet_name_ + "\", whose " +
+                                                grouped_count(book_.limits().rows) + " rows are full");
+      open(name);
+    }
+    return {sheet_, rows_++};
+  }
+  // A row left empty, unless it would begin a sheet.
+  void skip_row() {
+    if (rows_ < book_.limits().rows) ++rows_;
+  }
+  void close() {
+    if (finish_ && sheet_ != nullptr) finish_(sheet_, rows_);
+    sheet_ = nullptr;
+  }
+
+ private:
+  void open(const std::string& name) {
+    sheet_ = book_.sheet(name);
+    sheet_name_ = name;
+    rows_ = start_(sheet_);
+  }
+
+  Workbook& book_;
+  SheetNames& names_;
+  std::string first_name_, sheet_name_;
+  Start start_;
+  Finish finish_;
+  lxw_worksheet* sheet_ = nullptr;
+  size_t rows_ = 0;
+};
+
+// Runs of at most `per_sheet` of `count` columns: [first, end) each, one at least.
+std::vector<std::pair<size_t, size_t>> column_runs(size_t count, size_t per_sheet) {
+  std::vector<std::pair<size_t, size_t>> runs;
+  for (size_t first = 0; first == 0 || first < count; first += per_sheet)
+    runs.emplace_back(first, std::min(count, first + per_sheet));
+  return runs;
+}
+
+// The name of a sheet in a run of columns: the first's, or a further one's, noted with what it holds.
+std::string run_sheet(Workbook& book, SheetNames& names, const std::string& first_name, size_t first, size_t end,
+                      const char* held) {
+  if (first == 0) return first_name;
+  const std::string name = names.take(first_name);
+  book.note("sheet \"" + name + "\"", std::string("holds ") + held + " " + grouped_count(first + 1) + " to " +
+                                            grouped_count(end) + " of sheet \"" + first_name + "\", whose " +
+                                            grouped_count(book.limits().columns) + " columns are full");
+  return name;
+}
 
 // A format that shows a row's numbers to a sensible precision, from the
 // largest of them.
@@ -245,145 +383,188 @@ void headers(Workbook& book, lxw_worksheet* sheet, size_t row, const std::vector
   for (size_t column = 0; column < names.size(); ++column) book.text(sheet, row, column, names[column], book.header());
 }
 
-void stream_sheet(Workbook& book, lxw_worksheet* sheet, const WalkedRun& run, const WalkedSheet& on_sheet,
-                  const Units& units) {
-  std::vector<std::string> names{"Property", "Component", "Phase", "Unit"};
+// Every result of a flowsheet's streams: Property, Component, Phase, Unit,
+// then a column per stream (on further sheets past a sheet's columns).
+void stream_sheets(Workbook& book, SheetNames& names, const std::string& first_name, const WalkedRun& run,
+                   const WalkedSheet& on_sheet, const Units& units) {
   constexpr size_t kLabels = 4;
   std::vector<std::vector<ShownResult>> results;
   results.reserve(on_sheet.streams.size());
-  for (const auto& stream : on_sheet.streams) {
-    names.push_back(run.streams[stream.stream].id);
+  for (const auto& stream : on_sheet.streams)
     results.push_back(shown_results(run.streams[stream.stream].results, ItemKind::stream, units));
-  }
   std::vector<const std::vector<ShownResult>*> items;
   for (const auto& item : results) items.push_back(&item);
-  headers(book, sheet, 0, names);
-  size_t row = 1;
-  for (const ItemRow& item_row : item_rows(items, true)) {
-    if (item_row.heading) continue;
-    book.text(sheet, row, 0, item_row.property);
-    book.text(sheet, row, 1, item_row.component);
-    book.text(sheet, row, 2, item_row.phase);
-    book.text(sheet, row, 3, item_row.unit);
-    lxw_format* format = book.number_format(format_for(item_row.cells));
-    for (size_t i = 0; i < item_row.cells.size(); ++i)
-      if (item_row.cells[i] != nullptr) book.value(sheet, row, kLabels + i, *item_row.cells[i], format);
-    ++row;
+  std::vector<ItemRow> rows;
+  for (ItemRow& row : item_rows(items, true))
+    if (!row.heading) rows.push_back(std::move(row));
+  std::vector<lxw_format*> formats;
+  for (const ItemRow& row : rows) formats.push_back(book.number_format(format_for(row.cells)));
+
+  for (const auto& [first, end] : column_runs(on_sheet.streams.size(), book.limits().columns - kLabels)) {
+    const size_t columns = kLabels + end - first;
+    const auto start = [&, first = first, end = end](lxw_worksheet* sheet) -> size_t {
+      std::vector<std::string> titles{"Property", "Component", "Phase", "Unit"};
+      for (size_t i = first; i < end; ++i) titles.push_back(run.streams[on_sheet.streams[i].stream].id);
+      headers(book, sheet, 0, titles);
+      worksheet_set_column(sheet, 0, 0, 24, nullptr);
+      worksheet_set_column(sheet, 1, 2, 16, nullptr);
+      worksheet_set_column(sheet, 3, 3, 12, nullptr);
+      if (end > first) worksheet_set_column(sheet, kLabels, last_column(columns - 1), 14, nullptr);
+      worksheet_freeze_panes(sheet, 1, kLabels);
+      print_setup(sheet, std::make_pair(size_t{0}, size_t{0}), 1, columns);
+      return 1;
+    };
+    const auto finish = [columns](lxw_worksheet* sheet, size_t used) {
+      if (used > 1) worksheet_autofilter(sheet, 0, 0, last_row(used - 1), last_column(columns - 1));
+    };
+    Table table(book, names, run_sheet(book, names, first_name, first, end, "streams"), start, finish);
+    for (size_t r = 0; r < rows.size(); ++r) {
+      const ItemRow& item_row = rows[r];
+      const auto [sheet, row] = table.next_row();
+      book.text(sheet, row, 0, item_row.property);
+      book.text(sheet, row, 1, item_row.component);
+      book.text(sheet, row, 2, item_row.phase);
+      book.text(sheet, row, 3, item_row.unit);
+      for (size_t i = first; i < end; ++i)
+        if (item_row.cells[i] != nullptr) book.value(sheet, row, kLabels + i - first, *item_row.cells[i], formats[r]);
+    }
+    table.close();
   }
-  worksheet_set_column(sheet, 0, 0, 24, nullptr);
-  worksheet_set_column(sheet, 1, 2, 16, nullptr);
-  worksheet_set_column(sheet, 3, 3, 12, nullptr);
-  if (names.size() > kLabels)
-    worksheet_set_column(sheet, kLabels, static_cast<lxw_col_t>(std::min<size_t>(names.size(), LXW_COL_MAX) - 1), 14,
-                         nullptr);
-  worksheet_freeze_panes(sheet, 1, kLabels);
-  if (row > 1) worksheet_autofilter(sheet, 0, 0, last_row(row - 1), last_column(names.size() - 1));
-  print_setup(sheet, std::make_pair(size_t{0}, size_t{0}), 1, names.size());
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const auto& name : names) out += (out.empty() ? "" : ", ") + name;
+  return out.empty() ? std::string("—") : out;
 }
 
 // A flowsheet's balance: a title block, then the material streams as columns
 // (From, To, the labelled rows, compounds under their quantity), then the
-// energy streams.
-void balance_sheet(Workbook& book, lxw_worksheet* sheet, const Balance& balance, const SheetBalance& flowsheet) {
+// energy streams. Streams past a sheet's columns go on in a further sheet,
+// rows past its rows too, each under the title block and the stream headings.
+void balance_sheets(Workbook& book, SheetNames& names, const std::string& first_name, const Balance& balance,
+                    const SheetBalance& flowsheet) {
   constexpr size_t kLabels = 2;
-  size_t row = 0;
-  book.text(sheet, row++, 0, "Heat and material balance", book.title());
   std::string packages;
   for (const auto& name : flowsheet.property_packages) packages += (packages.empty() ? "" : ", ") + name;
-  for (const auto& [label, value] : std::vector<std::pair<const char*, std::string>>{
-           {"File", balance.file},
-           {"Saved", balance.saved_on},
-           {"Saved by", balance.saved_by},
-           {"Flowsheet", flowsheet.name.empty() ? "Not on any flowsheet" : flowsheet.name},
-           {"Unit set", balance.unit_set},
-           {"Property package", packages}}) {
-    book.text(sheet, row, 0, label, book.bold());
-    book.text(sheet, row++, 1, value);
-  }
-  ++row;
-  const size_t header_row = row;
-  book.text(sheet, row, 0, "Stream", book.header());
-  book.text(sheet, row, 1, "Unit", book.header());
-  size_t lines = 1;
-  std::vector<double> widths;
-  for (size_t i = 0; i < flowsheet.streams.size(); ++i) {
-    const std::string& name = flowsheet.streams[i].name;
-    book.text(sheet, row, kLabels + i, name, book.wrapped_header());
-    const size_t width = std::clamp<size_t>(std::max(longest_word(name), std::min<size_t>(length_of(name), 14)), 11, 28);
-    widths.push_back(static_cast<double>(width + 2));
-    lines = std::max(lines, std::min<size_t>((length_of(name) + width - 1) / width, 4));
-  }
-  worksheet_set_row(sheet, last_row(row), 15.0 * static_cast<double>(lines), nullptr);
-  ++row;
-  const auto ends = [&](const char* label, bool from) {
-    book.text(sheet, row, 0, label, book.bold());
-    for (size_t i = 0; i < flowsheet.streams.size(); ++i) {
-      std::string names;
-      for (const auto& block : from ? flowsheet.streams[i].from : flowsheet.streams[i].to)
-        names += (names.empty() ? "" : ", ") + block;
-      book.text(sheet, row, kLabels + i, names.empty() ? "—" : names, book.right());
-    }
-    ++row;
-  };
-  ends("From", true);
-  ends("To", false);
-  const size_t last_title_row = row - 1;
   size_t label_width = 12, unit_width = 6;
-  std::string group;
   for (const BalanceRow& balance_row : flowsheet.rows) {
-    if (!balance_row.component.empty() && group != balance_row.label + "\n" + balance_row.unit) {
-      group = balance_row.label + "\n" + balance_row.unit;
-      book.text(sheet, row, 0, balance_row.label, book.bold());
-      book.text(sheet, row++, 1, balance_row.unit);
-    } else if (balance_row.component.empty()) {
-      group.clear();
-    }
     const std::string& label = balance_row.component.empty() ? balance_row.label : balance_row.component;
-    book.text(sheet, row, 0, label, balance_row.component.empty() ? nullptr : book.indented());
-    if (balance_row.component.empty()) book.text(sheet, row, 1, balance_row.unit);
     label_width = std::max(label_width, length_of(label) + (balance_row.component.empty() ? 1 : 3));
     unit_width = std::max(unit_width, length_of(balance_row.unit) + 1);
-    lxw_format* format = book.number_format(format_for(balance_row.cells));
-    for (size_t i = 0; i < balance_row.cells.size(); ++i) book.value(sheet, row, kLabels + i, balance_row.cells[i], format);
-    ++row;
   }
-  if (!flowsheet.energy_streams.empty()) {
-    ++row;
-    book.text(sheet, row, 0, "Energy stream", book.header());
-    book.text(sheet, row, 1, "Unit", book.header());
-    for (size_t c = 0; c < 3; ++c) book.text(sheet, row, kLabels + c, c == 0 ? "Duty" : c == 1 ? "From" : "To", book.wrapped_header());
-    ++row;
-    for (const auto& stream : flowsheet.energy_streams) {
-      book.text(sheet, row, 0, stream.name);
-      book.text(sheet, row, 1, stream.unit);
-      book.value(sheet, row, kLabels, stream.duty, book.number_format(format_for({stream.duty})));
-      const auto list = [](const std::vector<std::string>& names) {
-        std::string out;
-        for (const auto& name : names) out += (out.empty() ? "" : ", ") + name;
-        return out.empty() ? std::string("—") : out;
-      };
-      book.text(sheet, row, kLabels + 1, list(stream.from), book.right());
-      book.text(sheet, row, kLabels + 2, list(stream.to), book.right());
-      label_width = std::max(label_width, length_of(stream.name) + 1);
-      ++row;
+  for (const auto& stream : flowsheet.energy_streams) label_width = std::max(label_width, length_of(stream.name) + 1);
+
+  for (const auto& [first, end] : column_runs(flowsheet.streams.size(), book.limits().columns - kLabels)) {
+    std::vector<double> widths;
+    size_t lines = 1;
+    for (size_t i = first; i < end; ++i) {
+      const std::string& name = flowsheet.streams[i].name;
+      const size_t width = std::clamp<size_t>(std::max(longest_word(name), std::min<size_t>(length_of(name), 14)), 11, 28);
+      widths.push_back(static_cast<double>(width + 2));
+      lines = std::max(lines, std::min<size_t>((length_of(name) + width - 1) / width, 4));
     }
-    while (widths.size() < 3) widths.push_back(13);
+    if (!flowsheet.energy_streams.empty())
+      while (widths.size() < 3) widths.push_back(13);
+    size_t header_row = 0, last_title_row = 0;
+    const auto start = [&, first = first, end = end](lxw_worksheet* sheet) -> size_t {
+      size_t row = 0;
+      book.text(sheet, row++, 0, "Heat and material balance", book.title());
+      for (const auto& [label, value] : std::vector<std::pair<const char*, std::string>>{
+               {"File", balance.file},
+               {"Saved", balance.saved_on},
+               {"Saved by", balance.saved_by},
+               {"Flowsheet", flowsheet.name.empty() ? "Not on any flowsheet" : flowsheet.name},
+               {"Unit set", balance.unit_set},
+               {"Property package", packages}}) {
+        book.text(sheet, row, 0, label, book.bold());
+        book.text(sheet, row++, 1, value);
+      }
+      ++row;
+      header_row = row;
+      book.text(sheet, row, 0, "Stream", book.header());
+      book.text(sheet, row, 1, "Unit", book.header());
+      for (size_t i = first; i < end; ++i)
+        book.text(sheet, row, kLabels + i - first, flowsheet.streams[i].name, book.wrapped_header());
+      worksheet_set_row(sheet, last_row(row), 15.0 * static_cast<double>(lines), nullptr);
+      ++row;
+      for (const bool from : {true, false}) {
+        book.text(sheet, row, 0, from ? "From" : "To", book.bold());
+        for (size_t i = first; i < end; ++i)
+          book.text(sheet, row, kLabels + i - first, joined(from ? flowsheet.streams[i].from : flowsheet.streams[i].to),
+                    book.right());
+        ++row;
+      }
+      last_title_row = row - 1;
+      worksheet_set_column(sheet, 0, 0, static_cast<double>(std::min<size_t>(label_width, 40)), nullptr);
+      worksheet_set_column(sheet, 1, 1, static_cast<double>(std::min<size_t>(unit_width, 14)), nullptr);
+      for (size_t i = 0; i < widths.size() && kLabels + i < book.limits().columns; ++i)
+        worksheet_set_column(sheet, static_cast<lxw_col_t>(kLabels + i), static_cast<lxw_col_t>(kLabels + i), widths[i],
+                             nullptr);
+      worksheet_freeze_panes(sheet, last_row(last_title_row + 1), kLabels);
+      print_setup(sheet, std::make_pair(header_row, last_title_row), kLabels, kLabels + widths.size());
+      return row;
+    };
+    Table table(book, names, run_sheet(book, names, first_name, first, end, "streams"), start);
+    std::string group;
+    for (const BalanceRow& balance_row : flowsheet.rows) {
+      if (!balance_row.component.empty() && group != balance_row.label + "\n" + balance_row.unit) {
+        group = balance_row.label + "\n" + balance_row.unit;
+        const auto [sheet, row] = table.next_row();
+        book.text(sheet, row, 0, balance_row.label, book.bold());
+        book.text(sheet, row, 1, balance_row.unit);
+      } else if (balance_row.component.empty()) {
+        group.clear();
+      }
+      const auto [sheet, row] = table.next_row();
+      const std::string& label = balance_row.component.empty() ? balance_row.label : balance_row.component;
+      book.text(sheet, row, 0, label, balance_row.component.empty() ? nullptr : book.indented());
+      if (balance_row.component.empty()) book.text(sheet, row, 1, balance_row.unit);
+      lxw_format* format = book.number_format(format_for(balance_row.cells));
+      for (size_t i = first; i < end; ++i) book.value(sheet, row, kLabels + i - first, balance_row.cells[i], format);
+    }
+    // The energy streams once, with the first of the sheets.
+    if (first == 0 && !flowsheet.energy_streams.empty()) {
+      table.skip_row();
+      {
+        const auto [sheet, row] = table.next_row();
+        book.text(sheet, row, 0, "Energy stream", book.header());
+        book.text(sheet, row, 1, "Unit", book.header());
+        for (size_t c = 0; c < 3; ++c)
+          book.text(sheet, row, kLabels + c, c == 0 ? "Duty" : c == 1 ? "From" : "To", book.wrapped_header());
+      }
+      for (const auto& stream : flowsheet.energy_streams) {
+        const auto [sheet, row] = table.next_row();
+        book.text(sheet, row, 0, stream.name);
+        book.text(sheet, row, 1, stream.unit);
+        book.value(sheet, row, kLabels, stream.duty, book.number_format(format_for({stream.duty})));
+        book.text(sheet, row, kLabels + 1, joined(stream.from), book.right());
+        book.text(sheet, row, kLabels + 2, joined(stream.to), book.right());
+      }
+    }
+    table.close();
   }
-  worksheet_set_column(sheet, 0, 0, static_cast<double>(std::min<size_t>(label_width, 40)), nullptr);
-  worksheet_set_column(sheet, 1, 1, static_cast<double>(std::min<size_t>(unit_width, 14)), nullptr);
-  for (size_t i = 0; i < widths.size() && kLabels + i < LXW_COL_MAX; ++i)
-    worksheet_set_column(sheet, static_cast<lxw_col_t>(kLabels + i), static_cast<lxw_col_t>(kLabels + i), widths[i], nullptr);
-  worksheet_freeze_panes(sheet, last_row(last_title_row + 1), kLabels);
-  print_setup(sheet, std::make_pair(header_row, last_title_row), kLabels, kLabels + widths.size());
 }
 
 // Every block's key figures, a row each.
-void block_summary_sheet(Workbook& book, lxw_worksheet* sheet, const Balance& balance) {
-  headers(book, sheet, 0, {"Flowsheet", "Block", "Type", "Figure", "Component", "Value", "Unit"});
-  size_t row = 1;
+void block_summary_sheets(Workbook& book, SheetNames& names, const std::string& first_name, const Balance& balance) {
+  const auto start = [&](lxw_worksheet* sheet) -> size_t {
+    headers(book, sheet, 0, {"Flowsheet", "Block", "Type", "Figure", "Component", "Value", "Unit"});
+    worksheet_set_column(sheet, 0, 2, 16, nullptr);
+    worksheet_set_column(sheet, 3, 3, 30, nullptr);
+    worksheet_set_column(sheet, 4, 6, 14, nullptr);
+    worksheet_freeze_panes(sheet, 1, 2);
+    print_setup(sheet, std::make_pair(size_t{0}, size_t{0}), 0, 7);
+    return 1;
+  };
+  const auto finish = [](lxw_worksheet* sheet, size_t rows) {
+    if (rows > 1) worksheet_autofilter(sheet, 0, 0, last_row(rows - 1), 6);
+  };
+  Table table(book, names, first_name, start, finish);
   for (const auto& flowsheet : balance.sheets)
     for (const auto& block : flowsheet.blocks)
       for (const auto& figure : block.key_figures) {
+        const auto [sheet, row] = table.next_row();
         book.text(sheet, row, 0, flowsheet.name);
         book.text(sheet, row, 1, block.id);
         book.text(sheet, row, 2, block.type_label);
@@ -391,50 +572,63 @@ void block_summary_sheet(Workbook& book, lxw_worksheet* sheet, const Balance& ba
         book.text(sheet, row, 4, figure.component);
         book.value(sheet, row, 5, figure.value, book.number_format(format_for({figure.value})));
         book.text(sheet, row, 6, figure.unit);
-        ++row;
       }
-  worksheet_set_column(sheet, 0, 2, 16, nullptr);
-  worksheet_set_column(sheet, 3, 3, 30, nullptr);
-  worksheet_set_column(sheet, 4, 6, 14, nullptr);
-  worksheet_freeze_panes(sheet, 1, 2);
-  if (row > 1) worksheet_autofilter(sheet, 0, 0, last_row(row - 1), 6);
-  print_setup(sheet, std::make_pair(size_t{0}, size_t{0}), 0, 7);
+  table.close();
 }
 
-// Each column's stage profile: a title row, a header row, a row per stage.
-void profile_sheet(Workbook& book, lxw_worksheet* sheet, const Balance& balance) {
-  size_t row = 0, widest = 1;
+// Each column's stage profile: a title row, a header row, a row per stage;
+// quantities past a sheet's columns on further sheets.
+void profile_sheets(Workbook& book, SheetNames& names, const std::string& first_name, const Balance& balance) {
+  size_t widest = 1;
   for (const auto& flowsheet : balance.sheets)
-    for (const auto& block : flowsheet.blocks) {
-      if (!block.profile) continue;
-      const ColumnProfile& profile = *block.profile;
-      book.text(sheet, row++, 0, block.id + " (" + block.type_label + ")", book.bold());
-      book.text(sheet, row, 0, "Stage", book.header());
-      for (size_t c = 0; c < profile.columns.size(); ++c) {
-        const ProfileColumn& column = profile.columns[c];
-        book.text(sheet, row, 1 + c, column.unit.empty() ? column.label : column.label + " (" + column.unit + ")",
-                  book.wrapped_header());
-      }
-      worksheet_set_row(sheet, last_row(row), 30, nullptr);
-      ++row;
-      widest = std::max(widest, profile.columns.size());
-      for (size_t stage = 0; stage < profile.stages.size(); ++stage) {
-        book.text(sheet, row, 0, profile.stages[stage]);
-        for (size_t c = 0; c < profile.columns.size(); ++c) {
-          const auto& value = profile.columns[c].values[stage];
-          if (value) book.value(sheet, row, 1 + c, BalanceCell{value, ""}, book.number_format("0.000E+00"));
+    for (const auto& block : flowsheet.blocks)
+      if (block.profile) widest = std::max(widest, block.profile->columns.size());
+  for (const auto& [first, end] : column_runs(widest, book.limits().columns - 1)) {
+    const auto start = [&, first = first, end = end](lxw_worksheet* sheet) -> size_t {
+      worksheet_set_column(sheet, 0, 0, 16, nullptr);
+      worksheet_set_column(sheet, 1, last_column(end - first), 13, nullptr);
+      print_setup(sheet, std::nullopt, 1, end - first + 1);
+      return 0;
+    };
+    Table table(book, names, run_sheet(book, names, first_name, first, end, "quantities"), start);
+    for (const auto& flowsheet : balance.sheets)
+      for (const auto& block : flowsheet.blocks) {
+        if (!block.profile) continue;
+        const ColumnProfile& profile = *block.profile;
+        const size_t last = std::min(end, profile.columns.size());
+        {
+          const auto [sheet, row] = table.next_row();
+          book.text(sheet, row, 0, block.id + " (" + block.type_label + ")", book.bold());
         }
-        ++row;
+        {
+          const auto [sheet, row] = table.next_row();
+          book.text(sheet, row, 0, "Stage", book.header());
+          for (size_t c = first; c < last; ++c) {
+            const ProfileColumn& column = profile.columns[c];
+            book.text(sheet, row, 1 + c - first,
+                      column.unit.empty() ? column.label : column.label + " (" + column.unit + ")", book.wrapped_header());
+          }
+          worksheet_set_row(sheet, last_row(row), 30, nullptr);
+        }
+        for (size_t stage = 0; stage < profile.stages.size(); ++stage) {
+          const auto [sheet, row] = table.next_row();
+          book.text(sheet, row, 0, profile.stages[stage]);
+          for (size_t c = first; c < last; ++c)
+            if (const auto& value = profile.columns[c].values[stage])
+              book.value(sheet, row, 1 + c - first, BalanceCell{value, shortest_text(*value)},
+                         book.number_format("0.000E+00"));
+        }
+        table.skip_row();
       }
-      ++row;
-    }
-  worksheet_set_column(sheet, 0, 0, 16, nullptr);
-  worksheet_set_column(sheet, 1, last_column(widest), 13, nullptr);
-  print_setup(sheet, std::nullopt, 1, widest + 1);
+    table.close();
+  }
 }
 
-// Components as rows, their results as columns: a header row of names and one of units.
-void component_sheet(Workbook& book, lxw_worksheet* sheet, const WalkedRun& run, const Units& units) {
+// Components as rows, their results as columns: a header row of names and one
+// of units (results past a sheet's columns on further sheets).
+void component_sheets(Workbook& book, SheetNames& names, const std::string& first_name, const WalkedRun& run,
+                      const Units& units) {
+  constexpr size_t kLabels = 2;
   std::vector<std::vector<ShownResult>> results;
   results.reserve(run.components.size());
   for (const auto& component : run.components)
@@ -444,35 +638,57 @@ void component_sheet(Workbook& book, lxw_worksheet* sheet, const WalkedRun& run,
   std::vector<ItemRow> columns;
   for (ItemRow& row : item_rows(items, false))
     if (!row.heading) columns.push_back(std::move(row));
-  book.text(sheet, 0, 0, "Component", book.header());
-  book.text(sheet, 0, 1, "Alias", book.header());
-  book.text(sheet, 1, 0, "", book.header());
-  book.text(sheet, 1, 1, "", book.header());
-  for (size_t c = 0; c < columns.size(); ++c) {
-    const ItemRow& column = columns[c];
-    book.text(sheet, 0, 2 + c, column.component.empty() ? column.property : column.property + " (" + column.component + ")",
-              book.header());
-    book.text(sheet, 1, 2 + c, column.unit, book.header());
+  // Each column's format found once, not once per cell.
+  std::vector<lxw_format*> formats;
+  for (const ItemRow& column : columns) formats.push_back(book.number_format(format_for(column.cells)));
+
+  for (const auto& [first, end] : column_runs(columns.size(), book.limits().columns - kLabels)) {
+    const auto start = [&, first = first, end = end](lxw_worksheet* sheet) -> size_t {
+      book.text(sheet, 0, 0, "Component", book.header());
+      book.text(sheet, 0, 1, "Alias", book.header());
+      book.text(sheet, 1, 0, "", book.header());
+      book.text(sheet, 1, 1, "", book.header());
+      for (size_t c = first; c < end; ++c) {
+        const ItemRow& column = columns[c];
+        book.text(sheet, 0, kLabels + c - first,
+                  column.component.empty() ? column.property : column.property + " (" + column.component + ")",
+                  book.header());
+        book.text(sheet, 1, kLabels + c - first, column.unit, book.header());
+      }
+      worksheet_set_column(sheet, 0, 0, 20, nullptr);
+      worksheet_set_column(sheet, 1, last_column(kLabels + end - first - 1), 16, nullptr);
+      worksheet_freeze_panes(sheet, 2, 1);
+      return 2;
+    };
+    Table table(book, names, run_sheet(book, names, first_name, first, end, "results"), start);
+    for (size_t i = 0; i < run.components.size(); ++i) {
+      const auto [sheet, row] = table.next_row();
+      book.text(sheet, row, 0, run.components[i].id);
+      book.text(sheet, row, 1, run.components[i].alias);
+      for (size_t c = first; c < end; ++c)
+        if (const ShownResult* cell = columns[c].cells[i]) book.value(sheet, row, kLabels + c - first, *cell, formats[c]);
+    }
+    table.close();
   }
-  for (size_t i = 0; i < run.components.size(); ++i) {
-    book.text(sheet, 2 + i, 0, run.components[i].id);
-    book.text(sheet, 2 + i, 1, run.components[i].alias);
-    for (size_t c = 0; c < columns.size(); ++c)
-      if (const ShownResult* cell = columns[c].cells[i])
-        book.value(sheet, 2 + i, 2 + c, *cell, book.number_format(format_for(columns[c].cells)));
-  }
-  worksheet_set_column(sheet, 0, 0, 20, nullptr);
-  worksheet_set_column(sheet, 1, static_cast<lxw_col_t>(std::min<size_t>(columns.size() + 1, LXW_COL_MAX - 1)), 16,
-                       nullptr);
-  worksheet_freeze_panes(sheet, 2, 1);
 }
 
-void block_sheet(Workbook& book, lxw_worksheet* sheet, const WalkedRun& run, const Units& units) {
-  headers(book, sheet, 0, {"Block", "Type", "Sub-block", "Property", "Component", "Value", "Unit"});
-  size_t row = 1;
+void block_sheets(Workbook& book, SheetNames& names, const std::string& first_name, const WalkedRun& run,
+                  const Units& units) {
+  const auto start = [&](lxw_worksheet* sheet) -> size_t {
+    headers(book, sheet, 0, {"Block", "Type", "Sub-block", "Property", "Component", "Value", "Unit"});
+    worksheet_set_column(sheet, 0, 4, 18, nullptr);
+    worksheet_set_column(sheet, 5, 6, 14, nullptr);
+    worksheet_freeze_panes(sheet, 1, 1);
+    return 1;
+  };
+  const auto finish = [](lxw_worksheet* sheet, size_t rows) {
+    if (rows > 1) worksheet_autofilter(sheet, 0, 0, last_row(rows - 1), 6);
+  };
+  Table table(book, names, first_name, start, finish);
   for (const auto& block : run.blocks) {
     const std::vector<ShownResult> results = shown_results(block.results, ItemKind::block, units);
     for (const ShownResult& result : results) {
+      const auto [sheet, row] = table.next_row();
       book.text(sheet, row, 0, block.id);
       book.text(sheet, row, 1, block.type);
       book.text(sheet, row, 2, block.sub_id);
@@ -480,47 +696,62 @@ void block_sheet(Workbook& book, lxw_worksheet* sheet, const WalkedRun& run, con
       book.text(sheet, row, 4, result.component);
       book.value(sheet, row, 5, result, book.number_format(format_for({&result})));
       book.text(sheet, row, 6, result.unit);
-      ++row;
     }
   }
-  worksheet_set_column(sheet, 0, 4, 18, nullptr);
-  worksheet_set_column(sheet, 5, 6, 14, nullptr);
-  worksheet_freeze_panes(sheet, 1, 1);
-  if (row > 1) worksheet_autofilter(sheet, 0, 0, static_cast<lxw_row_t>(row - 1), 6);
+  table.close();
 }
 
-void port_sheet(Workbook& book, lxw_worksheet* sheet, const WalkedRun& run) {
-  headers(book, sheet, 0, {"Flowsheet", "Block", "Direction", "Port", "Stream", "Stream type"});
-  size_t row = 1;
+void port_sheets(Workbook& book, SheetNames& names, const std::string& first_name, const WalkedRun& run) {
+  const auto start = [&](lxw_worksheet* sheet) -> size_t {
+    headers(book, sheet, 0, {"Flowsheet", "Block", "Direction", "Port", "Stream", "Stream type"});
+    worksheet_set_column(sheet, 0, 5, 18, nullptr);
+    worksheet_freeze_panes(sheet, 1, 0);
+    return 1;
+  };
+  Table table(book, names, first_name, start);
   for (const auto& on_sheet : run.sheets)
     for (const auto& block : on_sheet.blocks)
       for (const auto& port : block.ports) {
+        const auto [sheet, row] = table.next_row();
         book.text(sheet, row, 0, on_sheet.name);
         book.text(sheet, row, 1, run.blocks[block.block].id);
         book.text(sheet, row, 2, port.inlet ? "in" : "out");
         book.text(sheet, row, 3, port.port_name);
         book.text(sheet, row, 4, port.stream);
         book.text(sheet, row, 5, port.stream_type);
-        ++row;
       }
-  worksheet_set_column(sheet, 0, 5, 18, nullptr);
-  worksheet_freeze_panes(sheet, 1, 0);
+  table.close();
 }
 
-void error_sheet(Workbook& book, lxw_worksheet* sheet, const WalkedRun& run) {
-  headers(book, sheet, 0, {"Block", "Type", "Message", "Count"});
-  size_t row = 1;
+// The blocks' error tallies, then what the workbook did to fit its format
+// (notes made while this sheet is written included).
+void error_sheets(Workbook& book, SheetNames& names, const std::string& first_name, const WalkedRun& run) {
+  const auto start = [&](lxw_worksheet* sheet) -> size_t {
+    headers(book, sheet, 0, {"From", "Item", "Type", "Message", "Count"});
+    worksheet_set_column(sheet, 0, 0, 10, nullptr);
+    worksheet_set_column(sheet, 1, 2, 18, nullptr);
+    worksheet_set_column(sheet, 3, 3, 60, nullptr);
+    worksheet_freeze_panes(sheet, 1, 0);
+    return 1;
+  };
+  Table table(book, names, first_name, start);
   for (const auto& block : run.blocks)
     for (const auto& error : block.errors) {
-      book.text(sheet, row, 0, block.id);
-      book.text(sheet, row, 1, block.type);
-      book.text(sheet, row, 2, error.text);
-      book.number(sheet, row, 3, error.count, book.number_format("0"));
-      ++row;
+      const auto [sheet, row] = table.next_row();
+      book.text(sheet, row, 0, "block");
+      book.text(sheet, row, 1, block.id);
+      book.text(sheet, row, 2, block.type);
+      book.text(sheet, row, 3, error.text);
+      book.number(sheet, row, 4, error.count, book.number_format("0"));
     }
-  worksheet_set_column(sheet, 0, 1, 18, nullptr);
-  worksheet_set_column(sheet, 2, 2, 60, nullptr);
-  worksheet_freeze_panes(sheet, 1, 0);
+  for (size_t n = 0; n < book.notes().size(); ++n) {
+    const auto [sheet, row] = table.next_row();
+    const WorkbookNote note = book.notes()[n];  // a copy: writing it may add a note
+    book.text(sheet, row, 0, "workbook");
+    book.text(sheet, row, 1, note.place);
+    book.text(sheet, row, 3, note.message);
+  }
+  table.close();
 }
 
 // A file of our own in the temporary folder, removed however the writing ends.
@@ -547,10 +778,10 @@ class TemporaryFile {
 
 }  // namespace
 
-void write_xlsx(const WalkedRun& run, const Units& units, std::ostream& out) {
+void write_xlsx(const WalkedRun& run, const Units& units, std::ostream& out, const WorkbookLimits& limits) {
   TemporaryFile file;
   {
-    Workbook book(file.path());
+    Workbook book(file.path(), limits);
     SheetNames names;
     const std::vector<std::string> fixed{names.take("Components"), names.take("Blocks"), names.take("Ports"),
                                          names.take("Errors"), names.take("Block summary"), names.take("Profiles")};
@@ -561,17 +792,17 @@ void write_xlsx(const WalkedRun& run, const Units& units, std::ostream& out) {
     for (const auto& sheet : run.sheets)
       all_names.push_back(names.take(run.sheets.size() == 1 ? "All results"
                                                              : "All results " + (sheet.name.empty() ? std::string("Not on any flowsheet") : sheet.name)));
-    for (size_t i = 0; i < run.sheets.size(); ++i) balance_sheet(book, book.sheet(balance_names[i]), balance, balance.sheets[i]);
-    for (size_t i = 0; i < run.sheets.size(); ++i) stream_sheet(book, book.sheet(all_names[i]), run, run.sheets[i], units);
-    block_summary_sheet(book, book.sheet(fixed[4]), balance);
+    for (size_t i = 0; i < run.sheets.size(); ++i) balance_sheets(book, names, balance_names[i], balance, balance.sheets[i]);
+    for (size_t i = 0; i < run.sheets.size(); ++i) stream_sheets(book, names, all_names[i], run, run.sheets[i], units);
+    block_summary_sheets(book, names, fixed[4], balance);
     bool profiles = false;
     for (const auto& sheet : balance.sheets)
       for (const auto& block : sheet.blocks) profiles = profiles || block.profile.has_value();
-    if (profiles) profile_sheet(book, book.sheet(fixed[5]), balance);
-    component_sheet(book, book.sheet(fixed[0]), run, units);
-    block_sheet(book, book.sheet(fixed[1]), run, units);
-    port_sheet(book, book.sheet(fixed[2]), run);
-    error_sheet(book, book.sheet(fixed[3]), run);
+    if (profiles) profile_sheets(book, names, fixed[5], balance);
+    component_sheets(book, names, fixed[0], run, units);
+    block_sheets(book, names, fixed[1], run, units);
+    port_sheets(book, names, fixed[2], run);
+    error_sheets(book, names, fixed[3], run);
     book.close();
   }
   std::ifstream in(file.path(), std::ios::binary);

@@ -11,6 +11,7 @@
 // columns), with its header rows and label columns on each page. libxlsxwriter
 // as Debian builds it writes a number with 16 significant digits ("%.16G").
 
+#include <cstddef>
 #include <ostream>
 
 #include "report/units.h"
@@ -18,9 +19,21 @@
 
 namespace tqmapper::report {
 
-// Throws std::runtime_error when the workbook cannot be made: a text longer
-// than a cell holds, more streams than a sheet has columns, no room for the
-// temporary file.
-void write_xlsx(const WalkedRun& run, const Units& units, std::ostream& out);
+// The format's limits on a sheet, which tests may make smaller. A text longer
+// than a cell holds (as Excel counts: UTF-16 code units) is cut and ends in a
+// mark giving its whole length and where it is whole; rows past a sheet's go
+// on in a sheet named after it ("Blocks (2)") under the same headings, as do
+// streams, component results and profile quantities past its columns; a
+// number beyond a cell's range is its text. Each such step is a row of the
+// Errors sheet (From "workbook").
+struct WorkbookLimits {
+  size_t rows = 1048576;
+  size_t columns = 16384;
+  size_t cell_text = 32767;
+};
+
+// Throws std::runtime_error when the workbook cannot be made: no room for the
+// temporary file, or libxlsxwriter refusing a step (naming the sheet and cell).
+void write_xlsx(const WalkedRun& run, const Units& units, std::ostream& out, const WorkbookLimits& limits = {});
 
 }  // namespace tqmapper::report
