@@ -42,12 +42,14 @@ std::string minimal_document() {
   </SimulationObjects>
   <GraphicObjects>
     <GraphicObject>
+      <Type>DWSIM.Drawing.SkiaSharp.GraphicObjects.Shapes.MaterialStreamGraphic</Type>
       <ObjectType>MaterialStream</ObjectType><Name>S1</Name><Tag>feed</Tag>
       <X>0</X><Y>0</Y><Width>20</Width><Height>20</Height>
       <InputConnectors><Connector IsAttached="false" /></InputConnectors>
       <OutputConnectors><Connector IsAttached="true" ConnType="ConOut" AttachedToObjID="V1" AttachedToConnIndex="0" /></OutputConnectors>
     </GraphicObject>
     <GraphicObject>
+      <Type>DWSIM.Drawing.SkiaSharp.GraphicObjects.Shapes.ValveGraphic</Type>
       <ObjectType>Valve</ObjectType><Name>V1</Name><Tag>valve</Tag>
       <X>50</X><Y>0</Y><Width>20</Width><Height>20</Height>
       <InputConnectors><Connector IsAttached="true" ConnType="ConIn" AttachedFromObjID="S1" AttachedFromConnIndex="0" /></InputConnectors>
@@ -128,8 +130,6 @@ std::vector<MalformedCase> malformed_cases() {
        {"missing element <Compounds>"}},
       {"missing_phases", "nophases.dwxml", [] { return renamed_element(minimal_document(), "Phases", "Fases"); },
        {"SimulationObject[1]", "missing element <Phases>"}},
-      {"missing_name", "noname.dwxml", doc("<Name>V1</Name>\n      <DeltaP>", "<DeltaP>"),
-       {"SimulationObject[2]", "missing element <Name>"}},
       {"no_mixture_phase", "nomix.dwxml", doc("<ID>0</ID>", "<ID>2</ID>"), {"Phases", "no mixture phase"}},
       {"wrong_type_number", "hot.dwxml", doc("<temperature>300</temperature>", "<temperature>hot</temperature>"),
        {"/Phases/Phase/Properties/temperature", "expected a number", "\"hot\""}},
@@ -208,6 +208,122 @@ TEST(DuplicateTags, AreRenamedWithANotice) {
   ASSERT_EQ(simulation.notices.size(), 1u);
   EXPECT_NE(simulation.notices[0].place.find("GraphicObject[2]/Tag"), std::string::npos);
   EXPECT_NE(simulation.notices[0].message.find("renamed \"FEED (2)\""), std::string::npos);
+}
+
+// What DWSIM cannot load it skips and opens the rest: the reader does the
+// same, with a notice for each entry it skips; an unnamed graphic takes its tag.
+TEST(LoadedAsDwsimLoads, EntriesDwsimSkipsAreSkippedWithANotice) {
+  struct Case {
+    const char* name;
+    std::string from, to;
+    std::vector<std::string> drawings;      // ids read, in file order
+    size_t unit_operations;
+    std::string notice_place, notice;       // "" when none
+  };
+  const std::string text_graphic =
+      "<GraphicObject><Type>DWSIM.Drawing.SkiaSharp.GraphicObjects.TextGraphic</Type><ObjectType>GO_Texto</ObjectType>"
+      "<Name /><Tag>Notes</Tag><X>0</X><Y>90</Y><Width>40</Width><Height>10</Height></GraphicObject>";
+  const std::vector<Case> cases{
+      {"empty graphics entry last", "</GraphicObjects>", "<GraphicObject /></GraphicObjects>", {"S1", "V1"}, 1,
+       "GraphicObject[3] (line", "graphics entry without a <Type>: skipped, as DWSIM skips a graphics entry it cannot load"},
+      {"graphics entry without ObjectType", "<ObjectType>Valve</ObjectType>", "", {"S1"}, 1, "GraphicObject[2]",
+       "without an <ObjectType>: skipped"},
+      {"unnamed graphic named by its tag", "</GraphicObjects>", text_graphic + "</GraphicObjects>",
+       {"S1", "V1", "Notes"}, 1, "", ""},
+      {"unnamed column graphic keeps no name", "</GraphicObjects>",
+       "<GraphicObject><Type>Shapes.RigorousColumnGraphic</Type><ObjectType>DistillationColumn</ObjectType><Name />"
+       "<Tag>T-1</Tag><X>0</X><Y>0</Y><Width>40</Width><Height>50</Height></GraphicObject></GraphicObjects>",
+       {"S1", "V1"}, 1, "GraphicObject[3]", "graphics entry without a name or tag: skipped"},
+      {"object without a name", "<Name>V1</Name>\n      <DeltaP>", "<DeltaP>", {"S1", "V1"}, 0, "SimulationObject[2]",
+       "object without a <Name>: skipped, as DWSIM skips an object it cannot load"},
+      {"object without a type", "<Type>DWSIM.UnitOperations.UnitOperations.Valve</Type>", "", {"S1", "V1"}, 0,
+       "SimulationObject[2]", "object without a <Type>: skipped"},
+  };
+  for (const Case& c : cases) {
+    const Simulation simulation =
+        read_simulation(write_scratch_file("skipped.dwxml", replaced(minimal_document(), c.from, c.to)));
+    std::vector<std::string> drawings;
+    for (const Drawing& drawing : simulation.drawings) drawings.push_back(drawing.id);
+    EXPECT_EQ(drawings, c.drawings) << c.name;
+    EXPECT_EQ(simulation.streams.size(), 1u) << c.name;
+    EXPECT_EQ(simulation.unit_operations.size(), c.unit_operations) << c.name;
+    bool found = c.notice.empty();
+    std::string notices;
+    for (const Notice& notice : simulation.notices) {
+      found = found || (notice.place.find(c.notice_place) != std::string::npos &&
+                        notice.message.find(c.notice) != std::string::npos);
+      notices += notice.place + ": " + notice.message + "\n";
+    }
+    EXPECT_TRUE(found) << c.name << "\n" << notices;
+    if (c.notice.empty()) {
+      EXPECT_TRUE(simulation.notices.empty()) << c.name;
+    }
+  }
+  // ObjectType's Portuguese names of older files are read in English.
+  const Simulation labelled =
+      read_simulation(write_scratch_file("text.dwxml", replaced(minimal_document(), "</GraphicObjects>",
+                                                                text_graphic + "</GraphicObjects>")));
+  EXPECT_EQ(labelled.drawings.back().object_type, "GO_Text");
+}
+
+// The minimal document as DWSIM 3 and 4 saved it: elements and settings named
+// in Portuguese, classes under their older names; and the same names in a file
+// of version 5, where DWSIM renames nothing.
+std::string document_of_dwsim_4(const std::string& general_info) {
+  std::string text = replaced(minimal_document(), "<GeneralInfo><SavedOn>2025-01-01T00:00:00</SavedOn></GeneralInfo>",
+                              general_info);
+  text = replaced(text, "<Name>S1</Name>", "<Nome>S1</Nome>");
+  text = replaced(text, "<Name>V1</Name>", "<Nome>V1</Nome>");
+  text = replaced(text, "DWSIM.Thermodynamics.Streams.MaterialStream", "DWSIM.Streams.MaterialStream");
+  text = replaced(text, "DWSIM.UnitOperations.UnitOperations.Valve", "DWSIM.SimulationObjects.UnitOps.Valve");
+  text = replaced(text, "<MolarFlow>1</MolarFlow>", "<MolarFlow>1</MolarFlow><FracaoMolar>1</FracaoMolar>");
+  return replaced(text, "<DeltaP>1000</DeltaP>", "<DeltaP>1000</DeltaP><CalcMode>Nenhum</CalcMode>");
+}
+
+TEST(LoadedAsDwsimLoads, FilesBeforeVersion5AreReadAsDwsimUpgradesThem) {
+  for (const std::string& general_info :
+       {std::string(), std::string("<GeneralInfo><BuildVersion>4.3.6346.18616</BuildVersion></GeneralInfo>"),
+        std::string("<GeneralInfo><BuildVersion>not a version</BuildVersion></GeneralInfo>")}) {
+    const Simulation simulation = read_simulation(write_scratch_file("dwsim4.dwxml", document_of_dwsim_4(general_info)));
+    ASSERT_EQ(simulation.streams.size(), 1u) << general_info;
+    ASSERT_EQ(simulation.unit_operations.size(), 1u);
+    const UnitOperation& valve = simulation.unit_operations[0];
+    EXPECT_EQ(valve.full_type, "DWSIM.UnitOperations.UnitOperations.Valve");
+    EXPECT_EQ(valve.tag, "valve");
+    EXPECT_EQ(valve.ports.size(), 1u);
+    bool setting_renamed = false;
+    for (const Quantity& result : valve.results)
+      setting_renamed = setting_renamed || (simulation.text(result.key) == "CalcMode" && simulation.text(result.text) == "None");
+    EXPECT_TRUE(setting_renamed);
+    bool mole_fraction = false;
+    for (const Quantity& amount : simulation.streams[0].phases[0].compounds.at(0).amounts)
+      mole_fraction = mole_fraction || (simulation.text(amount.key) == "MoleFraction" && amount.value == 1);
+    EXPECT_TRUE(mole_fraction);
+    ASSERT_EQ(simulation.notices.size(), 1u);
+    EXPECT_EQ(simulation.notices[0].place, "/DWSIM_Simulation_Data (line 2)");
+    EXPECT_NE(simulation.notices[0].message.find("saved by a DWSIM before version 5 (BuildVersion " +
+                                                  std::string(general_info.find("4.3") != std::string::npos
+                                                                  ? "4.3.6346.18616"
+                                                                  : "none given") +
+                                                  "): 6 of its older element, setting and class names"),
+              std::string::npos)
+        << simulation.notices[0].message;
+  }
+  // A file that still fails says what the reader made of its version.
+  const std::string broken = replaced(document_of_dwsim_4(""), "<ID>0</ID>", "<ID>zero</ID>");
+  const ReadOutcome refused = try_read_simulation(write_scratch_file("dwsim4bad.dwxml", broken));
+  ASSERT_TRUE(refused.error.has_value());
+  EXPECT_NE(std::string(refused.error->what())
+                .find("found \"zero\" (the file was saved by a DWSIM before version 5, BuildVersion none given; the reader "
+                      "reads such files as DWSIM 5 and later upgrade them)"),
+            std::string::npos)
+      << refused.error->what();
+  // Version 5 and later are read as they are: DWSIM renames nothing there.
+  const ReadOutcome later = try_read_simulation(write_scratch_file(
+      "dwsim5.dwxml", document_of_dwsim_4("<GeneralInfo><BuildVersion>5.0.0.0</BuildVersion></GeneralInfo>")));
+  ASSERT_TRUE(later.simulation.has_value());
+  EXPECT_TRUE(later.simulation->unit_operations.empty());  // <Nome> is no name there: both objects skipped
+  EXPECT_TRUE(later.simulation->streams.empty());
 }
 
 // Every cut of a good document, plain and zipped, is either read or refused

@@ -11,6 +11,7 @@
 #include "dwsim/connector_layout.h"
 #include "dwsim/document_source.h"
 #include "dwsim/object_values.h"
+#include "dwsim/saved_version.h"
 #include "dwsim/si_units.h"
 #include "dwsim/text_value.h"
 #include "dwsim/unique_tags.h"
@@ -57,7 +58,27 @@ class SimulationReader {
     const pugi::xml_node root = doc_.root();
     if (std::string_view(root.name()) != kRootName)
       doc_.fail(root, std::string("root element is <") + quote_for_message(root.name(), 80) + ">, expected <" + kRootName + ">");
-    const pugi::xml_node general = doc_.child(root, "GeneralInfo");
+    const BuildVersion version = saved_build_version(root);
+    // Read as DWSIM reads a file of a version before 5 (or of none): with its older names renamed first.
+    const size_t renamed = saved_before_version_5(version) ? upgrade_before_version_5(doc_) : 0;
+    if (renamed == 0) return read_sections(root);
+    result_.notices.push_back({doc_.place(root), "saved by a DWSIM before version 5 (BuildVersion " +
+                                                     version_text(version) + "): " + std::to_string(renamed) +
+                                                     " of its older element, setting and class names read as DWSIM "
+                                                     "renames them on opening it"});
+    try {
+      return read_sections(root);
+    } catch (const FormatError& error) {
+      throw FormatError(error.file(), error.place(),
+                        error.problem() + " (the file was saved by a DWSIM before version 5, BuildVersion " +
+                            version_text(version) + "; the reader reads such files as DWSIM 5 and later upgrade them)");
+    }
+  }
+
+ private:
+  Simulation read_sections(pugi::xml_node root) {
+    // DWSIM reads the version and the date only where it finds them.
+    const pugi::xml_node general = root.child("GeneralInfo");
     const pugi::xml_node settings = doc_.child(root, "Settings");
     const pugi::xml_node objects = doc_.child(root, "SimulationObjects");
     const pugi::xml_node graphics = doc_.child(root, "GraphicObjects");
@@ -74,13 +95,12 @@ class SimulationReader {
     read_references(root);
     index_graphics(graphics);
     read_objects(objects);
-    read_drawings(graphics);
+    read_drawings();
     attach_ports();
     result_.index();
     return std::move(result_);
   }
 
- private:
   // DWSIM and its version: the build that saved the file, which newer files
   // leave out; then the version of the DWSIM class that saved the first stream.
   std::string saved_by(pugi::xml_node general, pugi::xml_node objects) const {
@@ -134,15 +154,41 @@ class SimulationReader {
     }
   }
 
-  // The first pass over the graphics: each object's name and how many connectors it has.
+  // The first pass over the graphics: the entries DWSIM loads, each by its
+  // name, and how many connectors each has.
   void index_graphics(pugi::xml_node section) {
     for (auto node : section.children("GraphicObject")) {
-      const std::string name = doc_.text_of_child(node, "Name");
-      if (name.empty()) doc_.fail(node.child("Name"), "graphic object name is empty");
+      // DWSIM reads an entry's Type and ObjectType before anything else and
+      // skips one it cannot make from them, going on with the next.
+      const bool typed = !doc_.optional_text_of_child(node, "Type").empty();
+      if (!typed || !node.child("ObjectType")) {
+        result_.notices.push_back({doc_.place(node), std::string("graphics entry without ") +
+                                                         (typed ? "an <ObjectType>" : "a <Type>") +
+                                                         ": skipped, as DWSIM skips a graphics entry it cannot load"});
+        if (const std::string name = doc_.optional_text_of_child(node, "Name"); !name.empty()) skipped_graphics_.insert(name);
+        continue;
+      }
+      std::string name = doc_.optional_text_of_child(node, "Name");
+      // DWSIM names an unnamed graphic by its tag, save the kinds whose connectors the object makes.
+      if (name.empty() && !names_itself(short_class(doc_.text_of_child(node, "Type"))))
+        name = doc_.optional_text_of_child(node, "Tag");
+      if (name.empty()) {
+        result_.notices.push_back(
+            {doc_.place(node), "graphics entry without a name or tag: skipped, as no object can be drawn by it"});
+        continue;
+      }
       GraphicEntry entry{node, count_connectors(node, "InputConnectors"), count_connectors(node, "OutputConnectors")};
       if (!graphics_.emplace(name, entry).second)
-        doc_.fail(node.child("Name"), "graphic object name \"" + quote_for_message(name, 80) + "\" is used twice");
+        doc_.fail(node.child("Name") ? node.child("Name") : node,
+                  "graphic object name \"" + quote_for_message(name, 80) + "\" is used twice");
+      graphic_order_.emplace_back(name, node);
     }
+  }
+
+  // Graphics whose empty name DWSIM leaves empty: columns, CAPE-OPEN and external units.
+  static bool names_itself(std::string_view graphic_class) {
+    return graphic_class == "RigorousColumnGraphic" || graphic_class == "AbsorptionColumnGraphic" ||
+           graphic_class == "CAPEOPENGraphic" || graphic_class == "ExternalUnitOperationGraphic";
   }
 
   static int count_connectors(pugi::xml_node graphic, const char* list) {
@@ -162,8 +208,14 @@ class SimulationReader {
     std::vector<Pending> pending;
     std::unordered_set<std::string> ids;
     for (auto node : section.children("SimulationObject")) {
-      Pending item{node, doc_.text_of_child(node, "Name"), doc_.text_of_child(node, "Type"), {}, {}};
-      if (item.id.empty()) doc_.fail(node.child("Name"), "object name is empty");
+      Pending item{node, doc_.optional_text_of_child(node, "Name"), doc_.optional_text_of_child(node, "Type"), {}, {}};
+      // DWSIM makes an object from its Type and finds its graphic by its Name; without either it skips it.
+      if (item.id.empty() || item.full_type.empty()) {
+        result_.notices.push_back({doc_.place(node), std::string("object without ") +
+                                                         (item.id.empty() ? "a <Name>" : "a <Type>") +
+                                                         ": skipped, as DWSIM skips an object it cannot load"});
+        continue;
+      }
       if (!ids.insert(item.id).second) doc_.fail(node.child("Name"), "object name \"" + quote_for_message(item.id, 80) + "\" is used twice");
       if (const auto graphic = graphics_.find(item.id); graphic != graphics_.end()) {
         item.tag_node = graphic->second.node.child("Tag");
@@ -366,19 +418,19 @@ class SimulationReader {
     return block;
   }
 
-  void read_drawings(pugi::xml_node section) {
-    for (auto node : section.children("GraphicObject")) {
-      result_.drawings.push_back(read_drawing(node));
+  void read_drawings() {
+    for (const auto& [name, node] : graphic_order_) {
+      result_.drawings.push_back(read_drawing(node, name));
       drawing_at_.emplace(result_.drawings.back().id, result_.drawings.size() - 1);
     }
   }
 
-  Drawing read_drawing(pugi::xml_node node) {
+  Drawing read_drawing(pugi::xml_node node, const std::string& name) {
     Drawing drawing;
-    drawing.id = doc_.text_of_child(node, "Name");
+    drawing.id = name;
     const auto tag = tag_of_.find(drawing.id);
     drawing.tag = tag != tag_of_.end() ? tag->second : doc_.optional_text_of_child(node, "Tag");
-    drawing.object_type = doc_.optional_text_of_child(node, "ObjectType");
+    drawing.object_type = graphic_object_type(doc_.optional_text_of_child(node, "ObjectType"));
     drawing.graphic_type = short_class(doc_.optional_text_of_child(node, "Type"));
     drawing.position = {doc_.finite_number_of_child(node, "X"), doc_.finite_number_of_child(node, "Y")};
     drawing.width = doc_.finite_number_of_child(node, "Width");
@@ -441,6 +493,14 @@ class SimulationReader {
     connector.attached_id = doc_.attribute(node, id_name);
     if (connector.attached_id.empty()) doc_.fail(node, std::string("attached connector has no ") + id_name);
     const auto other = graphics_.find(connector.attached_id);
+    // DWSIM leaves a connection to an entry it skipped unmade, and goes on.
+    if (other == graphics_.end() && skipped_graphics_.count(connector.attached_id) != 0) {
+      result_.notices.push_back({doc_.place(node), "attached to \"" + quote_for_message(connector.attached_id, 80) +
+                                                       "\", whose graphics entry was skipped; left unconnected"});
+      connector.attached = false;
+      connector.attached_id.clear();
+      return;
+    }
     if (other == graphics_.end())
       doc_.fail(node, std::string(id_name) + " \"" + quote_for_message(connector.attached_id, 80) + "\" names no graphic object");
     connector.attached_index = doc_.optional_int_attribute(node, index_name).value_or(-1);
@@ -487,6 +547,8 @@ class SimulationReader {
   Simulation result_;
   std::unordered_map<std::string, std::string> compound_keys_;  // folded name -> name
   std::unordered_map<std::string, GraphicEntry> graphics_;
+  std::vector<std::pair<std::string, pugi::xml_node>> graphic_order_;  // the entries read, by name, in file order
+  std::unordered_set<std::string> skipped_graphics_;  // names of the entries skipped
   TagOfObject tag_of_;
   NameOfReference named_;
   Positions stream_at_, unit_at_, drawing_at_;

@@ -10,6 +10,7 @@ set(DWSIM_FORMAT_SOURCES
   object_values.cc
   orthogonal_router.cc
   read_simulation.cc
+  saved_version.cc
   si_units.cc
   simulation.cc
   stream_path.cc

@@ -81,13 +81,13 @@ std::string many_objects_document(const ManyObjects& shape) {
                "</Name><DeltaP>1000</DeltaP></SimulationObject>\n";
     if (!shape.graphics) continue;
     const std::string x = std::to_string(100 * i);
-    graphics += "<GraphicObject><ObjectType>MaterialStream</ObjectType><Name>S" + n + "</Name><Tag>" +
+    graphics += "<GraphicObject><Type>Shapes.MaterialStreamGraphic</Type><ObjectType>MaterialStream</ObjectType><Name>S" + n + "</Name><Tag>" +
                 (shape.same_tag ? std::string("same") : "feed " + n) + "</Tag><X>" + x +
                 "</X><Y>0</Y><Width>20</Width><Height>20</Height>"
                 "<InputConnectors><Connector IsAttached=\"false\" /></InputConnectors>"
                 "<OutputConnectors><Connector IsAttached=\"true\" AttachedToObjID=\"V" + n +
                 "\" AttachedToConnIndex=\"0\" /></OutputConnectors></GraphicObject>\n"
-                "<GraphicObject><ObjectType>Valve</ObjectType><Name>V" + n + "</Name><Tag>" +
+                "<GraphicObject><Type>Shapes.ValveGraphic</Type><ObjectType>Valve</ObjectType><Name>V" + n + "</Name><Tag>" +
                 (shape.same_tag ? std::string("same") : "valve " + n) + "</Tag><X>" + x +
                 "</X><Y>50</Y><Width>20</Width><Height>20</Height>"
                 "<InputConnectors><Connector IsAttached=\"true\" AttachedFromObjID=\"S" + n +

@@ -136,15 +136,20 @@ void XmlDocument::parse(DocumentBytes xml) {
   pugi::xml_parse_result result;
   {
     AllowanceScope scope(allowance);
-    result = document_.load_buffer_inplace_own(xml.release(), size, kParseOptions, pugi::encoding_auto);
+    char* buffer = xml.release();
+    text_begin_ = buffer;
+    text_size_ = size;
+    result = document_.load_buffer_inplace_own(buffer, size, kParseOptions, pugi::encoding_auto);
   }
   parse_bytes_ = parse_budget(size) - allowance.left;
+  budget_left_ = allowance.left;
   if (allowance.exceeded) refuse_budget(file_, size);
   if (result.status == pugi::status_out_of_memory) throw std::bad_alloc();
   // Offsets are into the text as pugixml converted it, lines into the text as read.
   if (result.encoding != pugi::encoding_utf8) {
     lines_known_ = false;
     newlines_ = {};
+    text_begin_ = nullptr;  // pugixml parsed a converted copy
   }
   if (!result)
     throw FormatError(file_, "document" + line_text(result.offset),
@@ -154,6 +159,35 @@ void XmlDocument::parse(DocumentBytes xml) {
     fail(element_at(*nul_reference), "holds the character reference &#0;" +
                                          line_text(static_cast<ptrdiff_t>(*nul_reference)) +
                                          ": XML allows no NUL character, and the text would end there");
+}
+
+void XmlDocument::edit_elements(const std::function<void(pugi::xml_node)>& edit) {
+  ParseAllowance allowance{budget_left_, false};
+  {
+    AllowanceScope scope(allowance);
+    for (pugi::xml_node node = document_.document_element(); node;) {
+      edit(node);
+      // On in document order: the first child element, else the next sibling of the nearest ancestor that has one.
+      pugi::xml_node next = node.first_child();
+      while (next && next.type() != pugi::node_element) next = next.next_sibling();
+      for (pugi::xml_node up = node; !next && up && up.type() == pugi::node_element; up = up.parent()) {
+        next = up.next_sibling();
+        while (next && next.type() != pugi::node_element) next = next.next_sibling();
+      }
+      node = next;
+    }
+  }
+  parse_bytes_ += budget_left_ - allowance.left;
+  budget_left_ = allowance.left;
+  if (allowance.exceeded) refuse_budget(file_, text_size_);
+}
+
+ptrdiff_t XmlDocument::offset_of(pugi::xml_node node) const {
+  if (const ptrdiff_t offset = node.offset_debug(); offset >= 0) return offset;
+  // pugixml knows no offset for a name set after parsing; the element's text still lies in the document's.
+  const auto value = reinterpret_cast<uintptr_t>(node.value()), begin = reinterpret_cast<uintptr_t>(text_begin_);
+  if (text_begin_ != nullptr && value >= begin && value < begin + text_size_) return static_cast<ptrdiff_t>(value - begin);
+  return -1;
 }
 
 std::string XmlDocument::line_text(ptrdiff_t offset) const {
@@ -236,7 +270,7 @@ std::string XmlDocument::place(pugi::xml_node node) const {
     }
     path.append("/").append(step_of(steps[i]));
   }
-  return path + line_text(node.offset_debug());
+  return path + line_text(offset_of(node));
 }
 
 std::string XmlDocument::place(pugi::xml_node parent, std::string_view child_name) const {

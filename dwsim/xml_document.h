@@ -15,6 +15,7 @@
 #include <pugixml.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,12 @@ class XmlDocument {
   pugi::xml_node root() const { return document_.document_element(); }
   // The bytes the tree and the line table took.
   size_t parse_bytes() const noexcept { return parse_bytes_; }
+
+  // Calls `edit` on every element in document order; what its renames and new
+  // texts allocate counts against the parse budget, and the document is
+  // refused as parsing it would be when they would pass it. A renamed element
+  // keeps its line in messages where it holds text.
+  void edit_elements(const std::function<void(pugi::xml_node)>& edit);
 
   // The element path of `node`, with its line when known.
   std::string place(pugi::xml_node node) const;
@@ -90,6 +97,8 @@ class XmlDocument {
   void parse(DocumentBytes xml);
   void check_utf8(pugi::xml_node where, std::string_view text, const char* what) const;
   std::string line_text(ptrdiff_t offset) const;
+  // Where `node` starts in the text: its name's offset, or its text's once it was renamed; -1 when unknown.
+  ptrdiff_t offset_of(pugi::xml_node node) const;
   std::string step_of(pugi::xml_node node) const;
   const Numbering& numbering(pugi::xml_node parent, const char* name) const;
   pugi::xml_node element_at(size_t offset) const;
@@ -98,6 +107,9 @@ class XmlDocument {
   std::vector<uint32_t> newlines_;  // offset of every '\n'; empty when lines are unknown
   bool lines_known_ = true;
   size_t parse_bytes_ = 0;
+  size_t budget_left_ = 0;
+  const char* text_begin_ = nullptr;  // the text pugixml parsed in place
+  size_t text_size_ = 0;
   pugi::xml_document document_;
   mutable std::unordered_map<const void*, std::vector<std::pair<std::string, Numbering>>> numberings_;
 };

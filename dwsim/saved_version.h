@@ -1,0 +1,42 @@
+#pragma once
+// The DWSIM version that saved a document, and what DWSIM renames in a
+// document saved before version 5 when it opens one: such files name some
+// elements in Portuguese (`Nome`, `Tipo`, `FracaoMolar`), some settings too
+// (`Nenhum`), and their classes under older namespaces
+// (`DWSIM.Streams.MaterialStream`, `DWSIM.SimulationObjects.UnitOps.Heater`).
+
+#include <pugixml.hpp>
+
+#include <cstddef>
+#include <string>
+
+#include "dwsim/xml_document.h"
+
+namespace tqmapper::dwsim {
+
+struct BuildVersion {
+  int major = 1, minor = 0, build = 0, revision = 0;
+  bool given = false;  // false when the document gives none that reads as a version
+};
+
+// `GeneralInfo/BuildVersion` under `root` as DWSIM reads it: two to four whole
+// numbers apart by dots; 1.0.0.0 when absent or unreadable.
+BuildVersion saved_build_version(pugi::xml_node root);
+
+// Whether DWSIM upgrades a document of this version on loading it.
+inline bool saved_before_version_5(const BuildVersion& version) { return version.major < 5; }
+
+// "5.2.6789.0", or "none given".
+std::string version_text(const BuildVersion& version);
+
+// Renames, in the whole document, the element names, setting texts and class
+// names that DWSIM renames when it opens a file saved before version 5, and
+// gives how many it renamed (none in a file of a later version that gives no
+// BuildVersion).
+size_t upgrade_before_version_5(XmlDocument& document);
+
+// A graphic's ObjectType as DWSIM reads it in any file: the Portuguese names
+// of older files (`OT_Ajuste`, `OT_Reciclo`, `GO_Texto`) in English.
+std::string graphic_object_type(std::string object_type);
+
+}  // namespace tqmapper::dwsim
