@@ -149,5 +149,11 @@ Ref<MapperStreamGraphic> DwsimReader::StreamGraphic(const Text& strStreamID, con
 
 Text DwsimReader::LastError() const { return text_from_utf8(reader_->last_error()); }
 Text DwsimReader::SavedBy() const { return text_from_utf8(reader_->saved_by()); }
+std::vector<DwsimReader::ReadNotice> DwsimReader::Notices() const {
+  std::vector<ReadNotice> notices;
+  for (const auto& notice : reader_->notices())
+    notices.push_back({text_from_utf8(notice.file), text_from_utf8(notice.place), text_from_utf8(notice.message)});
+  return notices;
+}
 
 }  // namespace tqmapper::dwsim

@@ -20,6 +20,7 @@
 // are routed together on the first StreamGraphic (see stream_path.h).
 
 #include <memory>
+#include <vector>
 
 #include "reader/itqmapper_reader.h"
 #include "results/block.h"
@@ -72,6 +73,16 @@ class DwsimReader final : public ITQMapperReader {
   // ("DWSIM 10.2.0.0"), kept when the file is closed; "" when the file does
   // not say or none was opened.
   Text SavedBy() const;
+  // What the files opened since the last OpenResultsFile were read despite
+  // (a tag made unique, an entry DWSIM would skip and the reader skipped, an
+  // older file's names renamed), kept once they are closed: the results
+  // file's, then the graphics file's when it is another.
+  struct ReadNotice {
+    Text file;
+    Text place;  // an element path, with its line
+    Text message;
+  };
+  std::vector<ReadNotice> Notices() const;
 
   static constexpr const char16_t* kFlowsheet = u"Main";
 

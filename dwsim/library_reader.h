@@ -195,6 +195,16 @@ class LibraryReader {
   // The program that saved the results file last opened (UTF-8), kept when
   // it is closed; "" when the file does not say or none was opened.
   const std::string& saved_by() const noexcept { return saved_by_; }
+  // What the files opened since the last open_results were read despite (a
+  // tag made unique, an entry DWSIM would skip and the reader skipped, an
+  // older file's names renamed), kept once they are closed: the results
+  // file's, then the graphics file's when it is another (UTF-8).
+  struct ReadNotice {
+    std::string file;
+    std::string place;  // an element path, with its line
+    std::string message;
+  };
+  const std::vector<ReadNotice>& notices() const noexcept { return notices_; }
 
  private:
   // The file's model, or nothing with last_error() set.
@@ -222,6 +232,10 @@ class LibraryReader {
   std::shared_ptr<const StreamPaths> paths_;
   std::string last_error_;
   std::string saved_by_;
+  std::vector<ReadNotice> notices_;
+  void note(const Simulation& file) {
+    for (const Notice& notice : file.notices) notices_.push_back({file.file, notice.place, notice.message});
+  }
   typename Library::Components components_{};
   typename Library::Streams streams_{};
   typename Library::Blocks blocks_{};
@@ -250,12 +264,14 @@ template <class Library>
 bool LibraryReader<Library>::open_results(TextView file) {
   close_results();
   saved_by_.clear();
+  notices_.clear();
   std::optional<Simulation> read_file = read(file);
   if (!read_file) return false;
   Library& library = library_;
   results_file_ = tqmapper::Text(file);
   Simulation& simulation = *read_file;
   saved_by_ = simulation.saved_by;
+  note(simulation);
 
   detail::FiledNames<Library> names(library, simulation.names);
   components_ = library.new_components();
@@ -336,6 +352,7 @@ int16_t LibraryReader<Library>::open_graphics(TextView file) {
   if (results_ && results_file_ == file) {
     graphics_ = results_;
   } else if (std::optional<Simulation> read_file = read(file)) {
+    note(*read_file);
     graphics_ = detail::without_values(std::move(*read_file));
   }
   if (!graphics_) return 0;

@@ -53,6 +53,7 @@ tr.key td { font-weight: 600; }
 .marked, td.marked, th.marked { background: #fff0b3; }
 section.unit-op.marked { outline: 3px solid #f0b400; outline-offset: 4px; }
 ul.errors { color: #a61e1e; margin: 0.3em 0; }
+table.notices td:first-child { color: #555; font-size: 0.85em; }
 .none { color: #889; }
 )";
 
@@ -455,6 +456,16 @@ void error_table(std::ostream& out, const WalkedRun& run) {
   out << "</tbody></table>\n</section>\n";
 }
 
+void notice_table(std::ostream& out, const WalkedRun& run) {
+  if (run.notices.empty()) return;
+  out << "<section id=\"notices\">\n<h2>Reader notices</h2>\n<table class=\"notices filterable\"><thead><tr><th>Where"
+         "</th><th>Notice</th></tr></thead>\n<tbody>\n";
+  for (const auto& notice : run.notices)
+    out << "<tr><td>" << html(notice.file == run.file ? notice.place : notice.file + ": " + notice.place) << "</td><td>"
+        << html(notice.message) << "</td></tr>\n";
+  out << "</tbody></table>\n</section>\n";
+}
+
 }  // namespace
 
 void write_html(const WalkedRun& run, const Units& units, std::ostream& out) {
@@ -473,6 +484,7 @@ void write_html(const WalkedRun& run, const Units& units, std::ostream& out) {
       << "<div class=\"filter\"><label>Filter rows <input type=\"search\" id=\"filter\" "
          "placeholder=\"temperature, Water, Vapor...\" autocomplete=\"off\"></label> <span id=\"filter-count\"></span>"
          "</div>\n";
+  notice_table(out, run);
 
   std::ostringstream svg;
   write_svg(run, svg);

@@ -56,6 +56,17 @@ void write_json(const WalkedRun& run, const Units& units, std::ostream& out) {
   json.field("scale_factor", run.scale_factor);
   json.field("graphics_opened", run.graphics_opened);
 
+  json.key("notices");
+  json.begin_array();
+  for (const auto& notice : run.notices) {
+    json.begin_object();
+    json.field("file", notice.file);
+    json.field("place", notice.place);
+    json.field("message", notice.message);
+    json.end_object();
+  }
+  json.end_array();
+
   json.key("components");
   json.begin_array();
   for (const auto& component : run.components) {

@@ -523,6 +523,53 @@ Outcome run_program(const std::vector<std::string>& arguments) {
   return {status, out.str(), err.str()};
 }
 
+// The reader's notices (a tag renamed, a graphics entry skipped) in every
+// output that lists what went amiss: the text report, the JSON, the
+// workbook's Errors sheet and the page.
+TEST(ReportProgram, ReaderNoticesReachTheTextJsonWorkbookAndPage) {
+  std::ifstream in(dwsim_test::sample_path(), std::ios::binary);
+  std::string text(std::istreambuf_iterator<char>(in), {});
+  for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+           {"<Tag>HEATED</Tag>", "<Tag>feed</Tag>"}, {"</GraphicObjects>", "<GraphicObject /></GraphicObjects>"}}) {
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+  }
+  const std::string path = dwsim_test::write_scratch_file("noticed.dwxml", text);
+  const std::string renamed = "tag \"feed\" of \"MAT-HEATED\" is used by an earlier object too; renamed \"feed (2)\"";
+  const std::string skipped = "graphics entry without a <Type>: skipped, as DWSIM skips a graphics entry it cannot load";
+
+  const Outcome report = run_program({"--width", "200", path});
+  ASSERT_EQ(report.status, 0) << report.err;
+  // In the order the reader met them: the graphics are read before the objects they name.
+  EXPECT_NE(report.out.find("\nReader notices: 2\n  - /DWSIM_Simulation_Data/GraphicObjects/GraphicObject[8] (line 628): " +
+                            skipped + "\n  - /DWSIM_Simulation_Data/GraphicObjects/GraphicObject[4]/Tag (line 528): " +
+                            renamed + "\n"),
+            std::string::npos)
+      << report.out;
+
+  const Outcome json = run_program({"--json", "-", path});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_NE(json.out.find("\"message\": \"tag \\\"feed\\\" of \\\"MAT-HEATED\\\" is used by an earlier object too;"),
+            std::string::npos)
+      << json.out.substr(0, 1200);
+  EXPECT_NE(json.out.find("\"place\": \"/DWSIM_Simulation_Data/GraphicObjects/GraphicObject[8] (line 628)\""),
+            std::string::npos);
+
+  const Outcome xlsx = run_program({"--xlsx", "-", path});
+  ASSERT_EQ(xlsx.status, 0) << xlsx.err;
+  const auto errors = WorkbookParts(xlsx.out).cells("Errors");
+  std::vector<std::string> from_reader;
+  for (int row = 2; errors.count("A" + std::to_string(row)); ++row)
+    if (errors.at("A" + std::to_string(row)) == "reader") from_reader.push_back(errors.at("D" + std::to_string(row)));
+  EXPECT_EQ(from_reader, (std::vector<std::string>{skipped, renamed}));
+
+  const Outcome html = run_program({"--html", "-", path});
+  ASSERT_EQ(html.status, 0) << html.err;
+  EXPECT_NE(html.out.find("<section id=\"notices\">"), std::string::npos);
+  EXPECT_NE(html.out.find("<td>graphics entry without a &lt;Type&gt;: skipped"), std::string::npos);
+}
+
 TEST(ReportProgram, EveryOutputGoesToStandardOutputAloneWithDash) {
   const std::string sample = dwsim_test::sample_path();
   const Outcome csv = run_program({"--csv", "-", sample});

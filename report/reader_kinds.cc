@@ -22,6 +22,14 @@ std::vector<ReaderKind>& kinds() {
        [](ITQMapperReader& reader) {
          auto* dwsim = dynamic_cast<dwsim::DwsimReader*>(&reader);
          return dwsim != nullptr ? utf8_from_text(dwsim->SavedBy()) : std::string();
+       },
+       [](ITQMapperReader& reader) {
+         std::vector<ReaderNotice> notices;
+         if (auto* dwsim = dynamic_cast<dwsim::DwsimReader*>(&reader))
+           for (const auto& notice : dwsim->Notices())
+             notices.push_back({utf8_from_text(notice.file), utf8_from_text(notice.place),
+                                utf8_from_text(notice.message)});
+         return notices;
        }},
   };
   return table;
@@ -44,7 +52,7 @@ bool load_reader_module(const std::string& path, std::string& name, std::ostream
   try {
     python::PythonReaderClass loaded = python::load_python_reader(path);
     name = loaded.name;
-    add_reader_kind({loaded.name, loaded.extensions, loaded.make, {}, {}});
+    add_reader_kind({loaded.name, loaded.extensions, loaded.make, {}, {}, {}});
     return true;
   } catch (const python::ReaderLoadError& error) {
     err << "tqmapper-report: " << path << ": " << error.what() << "\n";

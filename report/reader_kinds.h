@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "reader/itqmapper_reader.h"
+#include "report/walked_run.h"
 
 namespace tqmapper::report {
 
@@ -22,6 +23,8 @@ struct ReaderKind {
   // The program and version that saved the open results file ("DWSIM
   // 10.2.0.0"), which the reader contract has no member for; "" when unknown.
   std::function<std::string(ITQMapperReader&)> saved_by;
+  // What the reader said of the files it has open though it read them; none when it cannot say.
+  std::function<std::vector<ReaderNotice>(ITQMapperReader&)> notices;
 };
 
 // The kinds built in, then those added.

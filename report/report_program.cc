@@ -316,6 +316,7 @@ int run_report(const std::vector<std::string>& arguments, std::ostream& out, std
     try {
       run = walk_run(*reader, options->file, progress);
       if (kind->saved_by) run.saved_by = kind->saved_by(*reader);
+      if (kind->notices) run.notices = kind->notices(*reader);
     } catch (const OpenRefused&) {
       progress_line.reset();
       const std::string why = kind->failure ? kind->failure(*reader) : std::string();

@@ -766,8 +766,8 @@ TEST(ReportProgram, AnOutputIsWrittenWholeOrNotAtAll) {
 }
 
 TEST(ReportProgram, TakesWhatAnyReaderGives) {
-  add_reader_kind({"Nothing", {}, [] { return Ref<ITQMapperReader>(make<OpensButGivesNothing>()); }, {}, {}});
-  add_reader_kind({"Failing", {}, [] { return Ref<ITQMapperReader>(make<FailsWhenAsked>()); }, {}, {}});
+  add_reader_kind({"Nothing", {}, [] { return Ref<ITQMapperReader>(make<OpensButGivesNothing>()); }, {}, {}, {}});
+  add_reader_kind({"Failing", {}, [] { return Ref<ITQMapperReader>(make<FailsWhenAsked>()); }, {}, {}, {}});
   const std::string svg = write_scratch_file("nothing.svg", "");
   const Outcome nothing = run_program({"--reader", "nothing", "--svg", svg, "run.any"});
   ASSERT_EQ(nothing.status, 0) << nothing.err;

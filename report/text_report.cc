@@ -358,6 +358,14 @@ void print_report(const WalkedRun& run, const Units& units, std::ostream& out, c
                 style.width);
   out << "Scale factor " << shortest_text(run.scale_factor) << "\n";
 
+  if (!run.notices.empty()) {
+    out << "\nReader notices: " << run.notices.size() << "\n";
+    for (const auto& notice : run.notices)
+      print_wrapped(out, "  - ",
+                    (notice.file == run.file ? std::string() : notice.file + ": ") + notice.place + ": " + notice.message,
+                    style.width);
+  }
+
   out << "\nComponents: " << run.components.size() << "\n";
   if (!run.components.empty()) {
     std::vector<std::string> names, aliases;

@@ -106,6 +106,14 @@ struct WalkedSheet {
   std::vector<StreamOnSheet> streams;
 };
 
+// What a reader said of the files it read though it read them (a tag it
+// renamed, an entry it skipped), handed over by its kind (reader_kinds.h).
+struct ReaderNotice {
+  std::string file;
+  std::string place;
+  std::string message;
+};
+
 struct WalkedRun {
   std::string file;
   std::string reader;  // the reader kind's name
@@ -120,6 +128,7 @@ struct WalkedRun {
   std::vector<WalkedBlock> blocks;
   std::vector<SheetConnection> sheet_connections;
   std::vector<WalkedSheet> sheets;
+  std::vector<ReaderNotice> notices;
   // The texts the results view, shared by the run's copies; none for a run
   // made by hand whose results view texts of its own.
   std::shared_ptr<const ResultTexts> texts;

@@ -723,8 +723,8 @@ void port_sheets(Workbook& book, SheetNames& names, const std::string& first_nam
   table.close();
 }
 
-// The blocks' error tallies, then what the workbook did to fit its format
-// (notes made while this sheet is written included).
+// The blocks' error tallies, the reader's notices, then what the workbook did
+// to fit its format (notes made while this sheet is written included).
 void error_sheets(Workbook& book, SheetNames& names, const std::string& first_name, const WalkedRun& run) {
   const auto start = [&](lxw_worksheet* sheet) -> size_t {
     headers(book, sheet, 0, {"From", "Item", "Type", "Message", "Count"});
@@ -744,6 +744,12 @@ void error_sheets(Workbook& book, SheetNames& names, const std::string& first_na
       book.text(sheet, row, 3, error.text);
       book.number(sheet, row, 4, error.count, book.number_format("0"));
     }
+  for (const auto& notice : run.notices) {
+    const auto [sheet, row] = table.next_row();
+    book.text(sheet, row, 0, "reader");
+    book.text(sheet, row, 1, notice.file == run.file ? notice.place : notice.file + ": " + notice.place);
+    book.text(sheet, row, 3, notice.message);
+  }
   for (size_t n = 0; n < book.notes().size(); ++n) {
     const auto [sheet, row] = table.next_row();
     const WorkbookNote note = book.notes()[n];  // a copy: writing it may add a note
