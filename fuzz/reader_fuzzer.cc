@@ -25,6 +25,8 @@
 #include "dwsim/read_simulation.h"
 #include "fuzz/output_checks.h"
 #include "fuzz/reader_input.h"
+#include "report/balance.h"
+#include "report/balance_text.h"
 #include "report/csv_report.h"
 #include "report/html_report.h"
 #include "report/json_report.h"
@@ -153,6 +155,11 @@ void check_outputs(const report::WalkedRun& run, const ReaderInput& input) {
   style.all_rows = input.all_rows;
   check("text",
         page_text_fault(output_of("text", [&](std::ostream& out) { print_report(run, units, out, style); }), style.width));
+  check("balance text", page_text_fault(output_of("balance text",
+                                                  [&](std::ostream& out) {
+                                                    print_balance(make_balance(run, units), out, style.width);
+                                                  }),
+                                        style.width));
   check("JSON", json_fault(output_of("JSON", [&](std::ostream& out) { write_json(run, units, out); })));
   check("CSV", csv_fault(output_of("CSV", [&](std::ostream& out) { write_csv(run, units, out); }),
                          "flowsheet,kind,item,phase,property,component,value,unit"));

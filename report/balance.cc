@@ -289,6 +289,7 @@ Balance make_balance(const WalkedRun& run, const Units& units) {
   balance.run_name = run.name;
   balance.saved_on = run.date;
   balance.saved_by = run.saved_by;
+  balance.notices = run.notices;
   balance.unit_set = unit_set_label(units);
   balance.graphics = run.graphics_opened != 0;
   for (const auto& sheet : run.sheets) balance.sheets.push_back(sheet_balance(run, sheet, units));

@@ -101,6 +101,7 @@ struct Balance {
   std::string file, run_name, saved_on, saved_by;
   std::string unit_set;  // "SI", "engineering", "US customary", "from FILE" (a unit file)
   bool graphics = false;  // whether the reader gave ports and drawings, from which From and To come
+  std::vector<ReaderNotice> notices;  // what the reader read the files despite
   std::vector<SheetBalance> sheets;
 };
 

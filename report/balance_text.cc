@@ -9,51 +9,17 @@
 
 #include "report/number_text.h"
 #include "report/printable.h"
+#include "report/text_report.h"
 
 namespace tqmapper::report {
 namespace {
 
-// Display width of UTF-8 text: one per code point.
-size_t columns_of(std::string_view text) {
-  size_t count = 0;
-  for (unsigned char c : text) count += (c & 0xC0) != 0x80;
-  return count;
-}
+// At most `limit` columns of `text`, which is printable already: a longer
+// text elided, with its length where it is long (printable_within).
+std::string fitted(const std::string& text, size_t limit) { return printable_within(text, limit); }
 
-// The first `count` code points of `text`.
-std::string head_of(const std::string& text, size_t count) {
-  size_t seen = 0;
-  for (size_t i = 0; i < text.size(); ++i)
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && seen++ == count) return text.substr(0, i);
-  return text;
-}
-
-// At most `limit` columns of `text`, an elided text ending in "…".
-std::string fitted(const std::string& text, size_t limit) {
-  if (columns_of(text) <= limit) return text;
-  return head_of(text, limit - 1) + "…";
-}
-
-// `text` in lines of at most `limit` columns, broken at blanks where it can.
-std::vector<std::string> wrapped(const std::string& text, size_t limit) {
-  std::vector<std::string> lines;
-  std::string line;
-  size_t start = 0;
-  while (start <= text.size()) {
-    const size_t blank = std::min(text.find(' ', start), text.size());
-    std::string word = text.substr(start, blank - start);
-    start = blank + 1;
-    while (columns_of(word) > limit) {  // a word longer than a line is cut
-      if (!line.empty()) lines.push_back(std::exchange(line, {}));
-      lines.push_back(head_of(word, limit));
-      word.erase(0, lines.back().size());
-    }
-    if (!line.empty() && columns_of(line) + 1 + columns_of(word) > limit) lines.push_back(std::exchange(line, {}));
-    line += (line.empty() ? "" : " ") + word;
-  }
-  if (!line.empty() || lines.empty()) lines.push_back(line);
-  return lines;
-}
+// `text`, printable already, in lines of at most `limit` columns, broken at blanks where it can.
+std::vector<std::string> wrapped(const std::string& text, size_t limit) { return printable_lines(text, limit); }
 
 // The width of the longest word of `text`.
 size_t words_width(const std::string& text) {
@@ -109,8 +75,23 @@ void print_table(std::ostream& out, const Table& table, size_t page_width, const
       header = std::max(header, columns_of(line));
     widths[c] = std::max(widths[c], std::min(header, limit));
   }
-  size_t lead = indent.size();
-  for (size_t c = 0; c < table.labels; ++c) lead += widths[c] + 2;
+  // The label columns and one column of values fit the page: labels give way
+  // first, down to 8 columns each, then the values.
+  const auto lead_width = [&] {
+    size_t lead = indent.size();
+    for (size_t c = 0; c < table.labels && c < count; ++c) lead += widths[c] + 2;
+    return lead;
+  };
+  size_t widest_value = 0;
+  for (size_t c = table.labels; c < count; ++c) widest_value = std::max(widest_value, widths[c]);
+  while (lead_width() + widest_value + 2 > page_width) {
+    const auto widest_label = std::max_element(widths.begin(), widths.begin() + std::min(table.labels, count));
+    if (widest_label == widths.begin() + std::min(table.labels, count) || *widest_label <= 8) break;
+    --*widest_label;
+  }
+  const size_t lead = lead_width();
+  for (size_t c = table.labels; c < count; ++c)
+    widths[c] = std::min(widths[c], std::max<size_t>(4, page_width > lead + 2 ? page_width - lead - 2 : 0));
   for (size_t first = table.labels; first < count || first == table.labels;) {
     size_t last = first, used = lead;
     while (last < count && (last == first || used + widths[last] + 2 <= page_width)) used += widths[last++] + 2;
@@ -246,19 +227,25 @@ void print_block(std::ostream& out, const BlockSummary& block, size_t width) {
                           shown(figure.value), printable(figure.unit)});
   if (!table.rows.empty()) print_table(out, table, width, "      ");
   if (!block.other_results.empty())
-    out << "      (" << plural(block.other_results.size(), "more result", "more results") << ": --all shows them)\n";
+    print_wrapped(out, "(" + plural(block.other_results.size(), "more result", "more results") + ": --all shows them)",
+                  "      ", width);
   for (const auto& error : block.errors)
     print_wrapped(out, "Error x" + std::to_string(error.count) + ": " + printable(error.text), "    ", width);
   if (block.profile) print_profile(out, *block.profile, width);
 }
 
 void print_sheet(std::ostream& out, const SheetBalance& sheet, size_t width) {
-  out << "\n" << (sheet.name.empty() ? std::string("Not on any flowsheet") : "Flowsheet " + printable(sheet.name)) << ": "
-      << plural(sheet.streams.size(), "material stream", "material streams") << ", "
-      << plural(sheet.energy_streams.size(), "energy stream", "energy streams") << ", "
-      << plural(sheet.blocks.size(), "block", "blocks") << "\n";
-  if (sheet.property_packages.size() == 1) out << "  Property package: " << printable(sheet.property_packages[0]) << "\n";
-  else if (!sheet.property_packages.empty()) out << "  Property packages: " << list_or_dash(sheet.property_packages) << "\n";
+  out << "\n";
+  print_wrapped(out,
+                (sheet.name.empty() ? std::string("Not on any flowsheet") : "Flowsheet " + printable(sheet.name)) + ": " +
+                    plural(sheet.streams.size(), "material stream", "material streams") + ", " +
+                    plural(sheet.energy_streams.size(), "energy stream", "energy streams") + ", " +
+                    plural(sheet.blocks.size(), "block", "blocks"),
+                "", width);
+  if (sheet.property_packages.size() == 1)
+    print_wrapped(out, "Property package: " + printable(sheet.property_packages[0]), "  ", width);
+  else if (!sheet.property_packages.empty())
+    print_wrapped(out, "Property packages: " + list_or_dash(sheet.property_packages), "  ", width);
   if (!sheet.streams.empty()) print_streams(out, sheet, width);
   if (!sheet.energy_streams.empty()) print_energy_streams(out, sheet, width);
   if (!sheet.blocks.empty()) out << "\n  Blocks\n";
@@ -268,17 +255,25 @@ void print_sheet(std::ostream& out, const SheetBalance& sheet, size_t width) {
 }  // namespace
 
 void print_balance(const Balance& balance, std::ostream& out, size_t width) {
-  const auto line = [&](const char* label, const std::string& value) {
-    if (!value.empty()) out << label << printable(value) << "\n";
+  // A label and its value, whose further lines are indented as far as the label is wide.
+  const auto line = [&](const std::string& label, const std::string& value) {
+    if (value.empty()) return;
+    const std::vector<std::string> lines = printable_lines(value, width > label.size() + 20 ? width - label.size() : 20);
+    for (size_t i = 0; i < lines.size(); ++i) out << (i == 0 ? label : std::string(label.size(), ' ')) << lines[i] << "\n";
   };
   line("Run       ", balance.run_name);
   line("File      ", balance.file);
   line("Saved     ", balance.saved_on);
   line("Saved by  ", balance.saved_by);
   line("Units     ", balance.unit_set);
-  if (!balance.graphics) out << "\nThe reader gave no graphics: no ports, so no From and To.\n";
+  print_notices(balance.notices, balance.file, out, width);
+  if (!balance.graphics) {
+    out << "\n";
+    print_wrapped(out, "The reader gave no graphics: no ports, so no From and To.", "", width);
+  }
   for (const auto& sheet : balance.sheets) print_sheet(out, sheet, width);
-  out << "\n(--all shows every result of every item, as read)\n";
+  out << "\n";
+  print_wrapped(out, "(--all shows every result of every item, as read)", "", width);
 }
 
 }  // namespace tqmapper::report

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "dwsim/test_support.h"
+#include "report/balance.h"
+#include "report/balance_text.h"
 #include "report/csv_report.h"
 #include "report/html_report.h"
 #include "report/json_report.h"
@@ -207,6 +209,10 @@ TEST(TextReport, NoLineWiderThanThePageAndLongTextsCutWithTheirLength) {
   const std::string huge = "<!DOCTYPE html>" + std::string(447393, 'h');
   const WalkedRun run = wide_texts_run(huge);
   for (size_t width : {40, 80, 132, 300}) {
+    std::ostringstream balance_view;
+    print_balance(make_balance(run, Units()), balance_view, width);
+    std::istringstream balance_lines(balance_view.str());
+    for (std::string line; std::getline(balance_lines, line);) EXPECT_LE(columns_of(line), width) << line;
     const std::string text = printed(run, {width, true});
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) EXPECT_LE(columns_of(line), width) << line;

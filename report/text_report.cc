@@ -237,7 +237,7 @@ void print_results_list(std::ostream& out, const std::vector<ShownResult>& resul
     unit_width = std::max(unit_width, columns_of(units.back()));
   }
   const size_t used = std::string_view(indent).size() + name_width + 2 + (unit_width == 0 ? 0 : 1 + unit_width);
-  const size_t value_room = std::max<size_t>(12, style.width > used ? style.width - used : 0);
+  const size_t value_room = std::max<size_t>(6, style.width > used ? style.width - used : 0);
   const size_t aligned = std::min(kAlignedValue, value_room);
   values.reserve(results.size());
   for (const auto& r : results) {
@@ -299,10 +299,15 @@ void print_sheet(const WalkedRun& run, const WalkedSheet& sheet, const Units& un
   size_t reports = 0, texts = 0, blocks_with_errors = 0;
   for (const auto& on_sheet : sheet.blocks) {
     const WalkedBlock& block = run.blocks[on_sheet.block];
-    out << "\n  Block " << printable_within(block.id, style.width / 2)
-        << (block.type.empty() ? "" : " (" + printable_within(block.type, caps.label) + ")");
-    if (!block.sub_id.empty()) out << " sub-block " << printable_within(block.sub_id, caps.label);
-    out << "\n";
+    // "  Block <id> (<type>) sub-block <sub-block>", each part cut to what the page leaves it.
+    std::string heading = "  Block " + printable_within(block.id, style.width / 2);
+    const auto room = [&](size_t around) {
+      const size_t used = columns_of(heading) + around;
+      return std::max<size_t>(8, style.width > used ? style.width - used : 0);
+    };
+    if (!block.type.empty()) heading += " (" + printable_within(block.type, std::min(caps.label, room(3))) + ")";
+    if (!block.sub_id.empty()) heading += " sub-block " + printable_within(block.sub_id, room(11));
+    print_line(out, heading);
     print_results_list(out, shown_results(block.results, ItemKind::block, units), "      ", style);
     if (!block.errors.empty()) {
       ++blocks_with_errors;
@@ -350,6 +355,14 @@ void print_sheet(const WalkedRun& run, const WalkedSheet& sheet, const Units& un
 
 }  // namespace
 
+void print_notices(const std::vector<ReaderNotice>& notices, const std::string& file, std::ostream& out, size_t width) {
+  if (notices.empty()) return;
+  out << "\nReader notices: " << notices.size() << "\n";
+  for (const auto& notice : notices)
+    print_wrapped(out, "  - ", (notice.file == file ? std::string() : notice.file + ": ") + notice.place + ": " + notice.message,
+                  width);
+}
+
 void print_report(const WalkedRun& run, const Units& units, std::ostream& out, const TextStyle& style) {
   print_wrapped(out, "Run          ", run.name, style.width);
   print_wrapped(out, "Date         ", run.date, style.width);
@@ -358,13 +371,7 @@ void print_report(const WalkedRun& run, const Units& units, std::ostream& out, c
                 style.width);
   out << "Scale factor " << shortest_text(run.scale_factor) << "\n";
 
-  if (!run.notices.empty()) {
-    out << "\nReader notices: " << run.notices.size() << "\n";
-    for (const auto& notice : run.notices)
-      print_wrapped(out, "  - ",
-                    (notice.file == run.file ? std::string() : notice.file + ": ") + notice.place + ": " + notice.message,
-                    style.width);
-  }
+  print_notices(run.notices, run.file, out, style.width);
 
   out << "\nComponents: " << run.components.size() << "\n";
   if (!run.components.empty()) {

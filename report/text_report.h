@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "report/units.h"
 #include "report/walked_run.h"
@@ -19,5 +21,9 @@ struct TextStyle {
 };
 
 void print_report(const WalkedRun& run, const Units& units, std::ostream& out, const TextStyle& style = {});
+
+// The reader's notices under a heading of their own, each wrapped to `width`;
+// a notice of a file other than `file` names it. Nothing when there are none.
+void print_notices(const std::vector<ReaderNotice>& notices, const std::string& file, std::ostream& out, size_t width);
 
 }  // namespace tqmapper::report
