@@ -3,6 +3,8 @@
 // against pugixml alone parsing the same document in the same run. Named
 // dwsim_read/<case>/<implementation>/<streams asked for>; `ops` is the number
 // of streams the document holds, so time per operation is time per stream.
+// And tqmapper-report as a user runs it, with every output, on each of DWSIM's
+// samples and the shared cases: dwsim_report/<file>/every_output/1.
 // Memory is the peak resident memory of the run over what was resident before
 // it (the kernel's high-water mark, reset for each run): no allocation is
 // counted one by one, which would slow the reader's many small ones more than
@@ -15,13 +17,18 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <map>
+#include <sstream>
+#include <streambuf>
 #include <string>
+#include <vector>
 
 #include "bench/repeated_case.h"
 #include "core/text.h"
 #include "dwsim/document_source.h"
 #include "dwsim/dwsim_reader.h"
+#include "report/report_program.h"
 #include "report/walk.h"
 
 namespace tqmapper::bench {
@@ -126,7 +133,49 @@ void reader_walk(benchmark::State& state, size_t streams) {
   set_figures(state, generated, peak);
 }
 
+// Standard output to nowhere: the text report is made and written, but kept by no one.
+class Discard : public std::streambuf {
+ protected:
+  int overflow(int c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+};
+
+void report_file(benchmark::State& state, const std::string& path) {
+  const std::string folder = std::string(BENCH_OUTPUT_DIR) + "/report-outputs";
+  std::filesystem::create_directories(folder);
+  std::vector<std::string> arguments;
+  for (const char* output : {"json", "csv", "xlsx", "html", "svg"})
+    arguments.insert(arguments.end(), {std::string("--") + output, folder + "/out." + output});
+  arguments.push_back(path);
+  Discard nowhere;
+  for (auto _ : state) {
+    std::ostream out(&nowhere);
+    std::ostringstream err;
+    if (report::run_report(arguments, out, err) != 0) state.SkipWithError(err.str().c_str());
+  }
+  std::filesystem::remove_all(folder);
+  state.counters["ops"] = 1;
+  state.counters["xml_bytes"] = static_cast<double>(std::filesystem::file_size(path));
+}
+
+// The flowsheets of a folder, by name.
+std::vector<std::filesystem::path> flowsheets_in(const std::string& folder) {
+  std::vector<std::filesystem::path> found;
+  std::error_code absent;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, absent))
+    if (entry.path().extension() == ".dwxmz" || entry.path().extension() == ".dwxml") found.push_back(entry.path());
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
 void register_all() {
+  for (const char* folder : {DWSIM_SAMPLES_DIR, DWSIM_CASES_DIR})
+    for (const auto& file : flowsheets_in(folder))
+      benchmark::RegisterBenchmark(("dwsim_report/" + file.stem().string() + "/every_output/1").c_str(), report_file,
+                                   file.string())
+          ->UseRealTime()
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(1);
   for (size_t streams : kStreams) {
     // Appended, not "/" + string&&, which g++ 12 at -O3 warns on falsely (-Wrestrict).
     const std::string n = std::string("/").append(std::to_string(streams));

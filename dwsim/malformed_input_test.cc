@@ -318,6 +318,13 @@ TEST(LoadedAsDwsimLoads, FilesBeforeVersion5AreReadAsDwsimUpgradesThem) {
                       "reads such files as DWSIM 5 and later upgrade them)"),
             std::string::npos)
       << refused.error->what();
+  // A file that gives no version but names its objects as DWSIM 5 does is read as it is.
+  const Simulation newer = read_simulation(write_scratch_file(
+      "noversion.dwxml", replaced(replaced(minimal_document(), "<GeneralInfo><SavedOn>2025-01-01T00:00:00</SavedOn></GeneralInfo>", ""),
+                                  "<DeltaP>1000</DeltaP>", "<DeltaP>1000</DeltaP><CalcMode>Nenhum</CalcMode>")));
+  EXPECT_TRUE(newer.notices.empty());
+  ASSERT_EQ(newer.unit_operations.size(), 1u);
+  EXPECT_EQ(newer.saved_on, "");
   // Version 5 and later are read as they are: DWSIM renames nothing there.
   const ReadOutcome later = try_read_simulation(write_scratch_file(
       "dwsim5.dwxml", document_of_dwsim_4("<GeneralInfo><BuildVersion>5.0.0.0</BuildVersion></GeneralInfo>")));

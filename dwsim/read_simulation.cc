@@ -60,7 +60,7 @@ class SimulationReader {
       doc_.fail(root, std::string("root element is <") + quote_for_message(root.name(), 80) + ">, expected <" + kRootName + ">");
     const BuildVersion version = saved_build_version(root);
     // Read as DWSIM reads a file of a version before 5 (or of none): with its older names renamed first.
-    const size_t renamed = saved_before_version_5(version) ? upgrade_before_version_5(doc_) : 0;
+    const size_t renamed = saved_before_version_5(root, version) ? upgrade_before_version_5(doc_) : 0;
     if (renamed == 0) return read_sections(root);
     result_.notices.push_back({doc_.place(root), "saved by a DWSIM before version 5 (BuildVersion " +
                                                      version_text(version) + "): " + std::to_string(renamed) +

@@ -92,6 +92,13 @@ BuildVersion saved_build_version(pugi::xml_node root) {
   return version;
 }
 
+bool saved_before_version_5(pugi::xml_node root, const BuildVersion& version) {
+  if (version.given) return version.major < 5;
+  for (auto object : root.child("SimulationObjects").children("SimulationObject"))
+    if (object.child("Nome")) return true;
+  return false;
+}
+
 std::string version_text(const BuildVersion& version) {
   if (!version.given) return "none given";
   return std::to_string(version.major) + "." + std::to_string(version.minor) + "." + std::to_string(version.build) +
@@ -110,20 +117,23 @@ size_t upgrade_before_version_5(XmlDocument& document) {
   size_t renamed = 0;
   document.edit_elements([&](pugi::xml_node element) {
     const std::string_view name = element.name();
-    for (const auto& [old_name, new_name] : kRenamedElements)
-      if (name == old_name) {
-        element.set_name(new_name);
-        ++renamed;
-        break;
-      }
+    // The old names begin with T, N, D or F; most elements' do not.
+    if (!name.empty() && (name[0] == 'T' || name[0] == 'N' || name[0] == 'D' || name[0] == 'F'))
+      for (const auto& [old_name, new_name] : kRenamedElements)
+        if (name == old_name) {
+          element.set_name(new_name);
+          ++renamed;
+          break;
+        }
     const std::string_view text = element.child_value();
     if (text.empty() || has_element_children(element)) return;
     std::string_view changed = text;
     for (const auto& [old_text, new_text] : kRenamedTexts)
       if (changed == old_text) changed = new_text;
-    // Only a text whose last part names a class can end in an old class name.
+    // Only a text whose last part names a class (a capital first) can end in an old class name.
     const size_t dot = changed.rfind('.');
-    if (dot != std::string_view::npos && class_names.count(changed.substr(dot + 1)) != 0)
+    if (dot != std::string_view::npos && dot + 1 < changed.size() && changed[dot + 1] >= 'A' &&
+        changed[dot + 1] <= 'Z' && class_names.count(changed.substr(dot + 1)) != 0)
       for (const ClassRename& rename : class_renames)
         if (ends_with(changed, rename.ending)) changed = rename.full_name;
     if (changed != text) {

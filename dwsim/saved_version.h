@@ -23,8 +23,13 @@ struct BuildVersion {
 // numbers apart by dots; 1.0.0.0 when absent or unreadable.
 BuildVersion saved_build_version(pugi::xml_node root);
 
-// Whether DWSIM upgrades a document of this version on loading it.
-inline bool saved_before_version_5(const BuildVersion& version) { return version.major < 5; }
+// Whether the document under `root` was saved before DWSIM 5, whose names
+// DWSIM renames on loading it: by its version, or, when it gives none (as
+// DWSIM's later files may not either), by its objects named the old way
+// (<Nome>). DWSIM takes any document without a version for an old one and
+// renames throughout; the reader looks for the old names first, so that a
+// large newer document is not walked twice for none.
+bool saved_before_version_5(pugi::xml_node root, const BuildVersion& version);
 
 // "5.2.6789.0", or "none given".
 std::string version_text(const BuildVersion& version);

@@ -1,8 +1,10 @@
 # Benchmarks (bench/): a release build of their own, without fault injection or
 # sanitizers. `make bench` prints the comparison tables of both binaries (the
-# library's structures, and the DWSIM reader on a shared case repeated to
-# 1,000 ... 20,000 streams, its documents written into the build folder); the
-# test target builds them and runs each once at the smallest N, so they cannot rot.
+# library's structures; the DWSIM reader on a shared case repeated to
+# 1,000 ... 20,000 streams, its documents written into the build folder; and
+# tqmapper-report with every output on each of DWSIM's samples and the shared
+# cases); the test target builds them and runs each once at the smallest N (and
+# every file once), so they cannot rot.
 BENCH_BUILD = $(BUILD)/benchmarks
 BENCH_NEEDS = /usr/include/benchmark/benchmark.h=libbenchmark-dev /usr/include/boost/version.hpp=libboost-dev \
   /usr/include/absl/base/config.h=libabsl-dev $(PYTHON_NEEDS)
@@ -24,4 +26,4 @@ bench: bench-build
 	$(PYTHON3) bench/compare $(BENCH_BINARIES) $(BENCH_FLAGS)
 
 test-bench: bench-build
-	$(PYTHON3) bench/compare $(BENCH_BINARIES) --benchmark_filter=/1000/ --benchmark_min_time=0.001 >/dev/null
+	$(PYTHON3) bench/compare $(BENCH_BINARIES) '--benchmark_filter=/1000/|^dwsim_report/' --benchmark_min_time=0.001 >/dev/null

@@ -13,6 +13,7 @@ REPORT_NEEDS = /usr/include/udunits2.h=libudunits2-dev $(UDUNITS_XML)=libudunits
   /usr/include/xlsxwriter.h=libxlsxwriter-dev
 TEST_NEEDS += $(REPORT_NEEDS) python3:csv=libpython3.11-minimal python3:pandas=python3-pandas \
   python3:openpyxl=python3-openpyxl python3:jsonschema=python3-jsonschema $(CHROMIUM)=chromium \
+  python3:html.parser=libpython3.11-stdlib python3:xml.etree.ElementTree=libpython3.11-stdlib \
   $(SOFFICE)=libreoffice-calc-nogui $(PDFINFO)=poppler-utils $(PDFTOTEXT)=poppler-utils
 DEMO_NEEDS += $(REPORT_NEEDS)
 CONFIGURE += -DTQMAPPER_UDUNITS_XML=$(UDUNITS_XML)
