@@ -22,8 +22,10 @@ TEST_CMAKE_FLAGS += -DTQMAPPER_CHROMIUM=$(CHROMIUM) -DTQMAPPER_SOFFICE=$(SOFFICE
 
 .PHONY: report-screenshot
 
-# The picture of the sample's page in the README, taken as the browser test takes it.
+# The pictures of the sample's page and of the distillation case's column profile in the README,
+# taken as the browser test takes them.
 report-screenshot: build
 	@tools/ensure-packages $(PYTHON_NEEDS) $(CHROMIUM)=chromium
 	$(PYTHON3) report/tests/browser_check.py --program $(BUILD)/report/tqmapper-report --chromium $(CHROMIUM) \
-	  --screenshot docs/report-page.png dwsim/sample/flash-drum.dwxml
+	  --screenshot docs/report-page.png --profile-screenshot docs/report-page-column.png \
+	  dwsim/sample/flash-drum.dwxml $(DWSIM_CASES)/benzene-toluene-distillation.dwxmz

@@ -82,17 +82,29 @@ constexpr const char* kScript = R"(
   if (svg) {
     var whole = svg.getAttribute('viewBox').split(/\s+/).map(Number);
     var view = whole.slice();
-    var show = function () { svg.setAttribute('viewBox', view.join(' ')); };
+    // Pixels per sheet unit at most: the labels (10 units) at eight times the text's size.
+    var largest = 11.2;
+    var scale = function () { return svg.getScreenCTM().a; };
+    // The view stays on the sheet: no larger than it, and panned no further than its edges.
+    var show = function () {
+      var w = Math.min(view[2], whole[2]), h = Math.min(view[3], whole[3]);
+      var x = Math.max(whole[0], Math.min(view[0], whole[0] + whole[2] - w));
+      var y = Math.max(whole[1], Math.min(view[1], whole[1] + whole[3] - h));
+      view = [x, y, w, h];
+      svg.setAttribute('viewBox', view.join(' '));
+    };
     var zoom = function (factor, cx, cy) {
-      var w = Math.min(whole[2], view[2] / factor), h = Math.min(whole[3], view[3] / factor);
+      if (factor > 1) factor = Math.max(1, Math.min(factor, largest / scale()));
       if (cx === undefined) { cx = view[0] + view[2] / 2; cy = view[1] + view[3] / 2; }
+      var w = Math.min(whole[2], view[2] / factor), h = Math.min(whole[3], view[3] / factor);
       view = [cx - (cx - view[0]) * w / view[2], cy - (cy - view[1]) * h / view[3], w, h];
       show();
     };
+    // Where the pointer is on the sheet; the screen's matrix knows the letterbox of a drawing
+    // whose box is not of the sheet's shape.
     var point = function (event) {
-      var box = svg.getBoundingClientRect();
-      return [view[0] + (event.clientX - box.left) / box.width * view[2],
-              view[1] + (event.clientY - box.top) / box.height * view[3]];
+      var at = new DOMPoint(event.clientX, event.clientY).matrixTransform(svg.getScreenCTM().inverse());
+      return [at.x, at.y];
     };
     svg.addEventListener('wheel', function (event) {
       event.preventDefault();
@@ -101,16 +113,15 @@ constexpr const char* kScript = R"(
     }, { passive: false });
     var start = null;
     svg.addEventListener('pointerdown', function (event) {
-      start = { x: event.clientX, y: event.clientY, view: view.slice() };
+      start = { x: event.clientX, y: event.clientY, view: view.slice(), scale: scale() };
       dragged = false;
     });
     window.addEventListener('pointermove', function (event) {
       if (!start) return;
-      var box = svg.getBoundingClientRect();
       var dx = event.clientX - start.x, dy = event.clientY - start.y;
       if (Math.abs(dx) + Math.abs(dy) > 4) dragged = true;
       if (!dragged) return;
-      view = [start.view[0] - dx / box.width * view[2], start.view[1] - dy / box.height * view[3], view[2], view[3]];
+      view = [start.view[0] - dx / start.scale, start.view[1] - dy / start.scale, view[2], view[3]];
       show();
     });
     window.addEventListener('pointerup', function () { start = null; });
@@ -301,13 +312,20 @@ void plot(std::ostream& out, const ColumnProfile& profile, const std::vector<con
       if (value && std::isfinite(*value)) low = std::min(low, *value), high = std::max(high, *value);
   if (!(low <= high)) return;
   if (high == low) high = low + 1;
+  // Several lines get a legend right of the axes, where it covers none of them.
+  size_t longest = 0;
+  for (const auto* line : lines)
+    longest = std::max<size_t>(longest, std::count_if(line->label.begin(), line->label.end(),
+                                                       [](char c) { return (c & 0xC0) != 0x80; }));
+  const int legend = lines.size() > 1 ? 30 + static_cast<int>(longest) * 7 : 0;
+  const int width = kWidth + legend;
   const size_t stages = profile.stages.size();
   const auto x = [&](double value) { return kLeft + (value - low) / (high - low) * (kWidth - kLeft - kRight); };
   const auto y = [&](size_t stage) {
     return kTop + (stages > 1 ? static_cast<double>(stage) / static_cast<double>(stages - 1) : 0.0) * (kHeight - kTop - kBottom);
   };
-  out << "<svg class=\"profile-plot\" xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kWidth << "\" height=\"" << kHeight
-      << "\" viewBox=\"0 0 " << kWidth << " " << kHeight << "\" role=\"img\"><title>" << html(title) << "</title>\n"
+  out << "<svg class=\"profile-plot\" xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << kHeight
+      << "\" viewBox=\"0 0 " << width << " " << kHeight << "\" role=\"img\"><title>" << html(title) << "</title>\n"
       << "<text x=\"" << kLeft << "\" y=\"16\" font-weight=\"bold\">" << html(title) << "</text>\n"
       << "<path class=\"axis\" d=\"M" << kLeft << " " << kTop << " V" << kHeight - kBottom << " H" << kWidth - kRight << "\"/>\n"
       << "<text x=\"" << kLeft << "\" y=\"" << kHeight - kBottom + 16 << "\">" << html(rounded_text(low, 4)) << "</text>\n"
@@ -325,9 +343,12 @@ void plot(std::ostream& out, const ColumnProfile& profile, const std::vector<con
       if (value && std::isfinite(*value)) out << plot_number(x(*value)) << "," << plot_number(y(stage)) << " ";
     }
     out << "\"/>\n";
-    if (lines.size() > 1)
-      out << "<text x=\"" << kWidth - kRight << "\" y=\"" << kTop + 14 * static_cast<int>(k) + 10
-          << "\" text-anchor=\"end\" fill=\"" << colour << "\">" << html(lines[k]->label) << "</text>\n";
+    if (legend > 0) {
+      const int row = kTop + 16 * static_cast<int>(k) + 4;
+      out << "<g class=\"legend\"><path d=\"M" << kWidth - kRight + 10 << " " << row << " h14\" stroke=\"" << colour
+          << "\" stroke-width=\"2\"/><text x=\"" << kWidth - kRight + 28 << "\" y=\"" << row + 4 << "\">"
+          << html(lines[k]->label) << "</text></g>\n";
+    }
   }
   out << "<text x=\"" << (kLeft + kWidth - kRight) / 2 << "\" y=\"" << kHeight - 6 << "\" text-anchor=\"middle\">"
       << html(lines.size() == 1 && !lines[0]->unit.empty() ? lines[0]->label + " (" + lines[0]->unit + ")" : "mole fraction")
