@@ -28,6 +28,7 @@ import fcntl
 import json
 import os
 import pathlib
+import re
 import subprocess
 import sys
 import tempfile
@@ -253,6 +254,9 @@ MAPPED = """(() => {
 })()"""
 
 
+# From and To under the stream names, then the key rows under DWSIM's own captions, on every case.
+FIRST_ROWS = ["From", "To", "Temperature", "Pressure", "Vapor Fraction", "Mass Flow", "Molar Flow"]
+
 # Pixels per sheet unit that show the drawing's labels (10 units) at the text's 14 pixels, and zoomed
 # in as far as it goes, at eight times that.
 TEXT_SCALE = 1.4
@@ -473,7 +477,9 @@ def check_page(browser, url, query):
       const box = svg.getBoundingClientRect(), view = svg.viewBox.baseVal;
       const columns = document.querySelectorAll('section.unit-op').length;
       return {
-        first_rows: table ? Array.from(table.querySelectorAll('tbody tr')).slice(0, 2).map(r => r.cells[0].textContent) : [],
+        first_rows: table ? Array.from(table.querySelectorAll('tbody tr')).slice(0, 7).map(r => r.cells[0].textContent) : [],
+        packages: Array.from(document.querySelectorAll('p.meta')).map(p => p.textContent)
+            .filter(text => text.startsWith('Property package')),
         scale: svg.getScreenCTM().a,
         box: [box.width, box.height],
         room: [document.getElementById('drawing').clientWidth, window.innerHeight],
@@ -484,7 +490,9 @@ def check_page(browser, url, query):
         })(),
       };
     })()""")
-    expect(balance["first_rows"] == ["From", "To"], f"the balance starts with From and To: {balance}")
+    expect(balance["first_rows"] == FIRST_ROWS, f"the balance starts with {FIRST_ROWS}: {balance['first_rows']}")
+    expect(not any(re.search(r"\b[A-Z]+-[0-9a-f]{8}-", text) for text in balance["packages"]),
+           f"a property package shown by its identifier, not by its name: {balance['packages']}")
     # Labels (10 units) at the text's 14 pixels where the sheet fits so in the page's width and in 80% of
     # the window's height (the search bar and the buttons stay in view); smaller only as far as it must.
     sheet_width, sheet_height = balance["sheet"]

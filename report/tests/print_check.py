@@ -4,7 +4,8 @@ workbook, LibreOffice (headless, a profile of its own) opens it and converts
 it to PDF, and poppler reads the PDF back. The balance sheet of each run must
 print on landscape pages one page wide: its first page holds the title and
 every material stream's name. Its cells are read back with openpyxl: numbers
-as numbers, no text "NaN", From and To rows.
+as numbers, no text "NaN", From and To rows and the key rows under DWSIM's
+captions, the property package by its name.
 
 usage: print_check.py --program P --soffice S --pdfinfo I --pdftotext T RUN-FILE...
 """
@@ -25,6 +26,18 @@ def balance_table(path):
     header = next(i for i, row in enumerate(rows) if row[0] == "Stream")
     names = [name for name in rows[header][2:] if name is not None]
     return sheet.title, names, rows[header + 1:]
+
+
+# From and To under the names, then the key rows under DWSIM's own captions, on every case.
+FIRST_ROWS = ["From", "To", "Temperature", "Pressure", "Vapor Fraction", "Mass Flow", "Molar Flow"]
+# What DWSIM's files use for a reference, such as PP-c579b55c-... for a property package.
+IDENTIFIER = re.compile(r"^[A-Z]+-[0-9a-f]{8}-")
+
+
+def title_block(path):
+    """The first sheet's rows above the stream table, label to value."""
+    rows = list(openpyxl.load_workbook(path).worksheets[0].iter_rows(values_only=True))
+    return {row[0]: row[1] for row in rows[:next(i for i, row in enumerate(rows) if row[0] == "Stream")] if row[0]}
 
 
 def main():
@@ -69,7 +82,11 @@ def main():
                 missing = [word for word in str(stream).split() if word not in words]
                 expect(not missing, f"{name}: sheet {title} does not print one page wide: stream {stream!r} "
                                     f"is not on the first page")
-            expect([row[0] for row in rows[:2]] == ["From", "To"], f"{name}: no From and To rows under the names")
+            labels = [row[0] for row in rows[:len(FIRST_ROWS)]]
+            expect(labels == FIRST_ROWS, f"{name}: the balance's first rows are {labels}, not {FIRST_ROWS}")
+            package = title_block(book).get("Property package")
+            expect(not package or not IDENTIFIER.match(str(package)),
+                   f"{name}: the property package is shown by its identifier {package!r}, not by its name")
             for row in rows[2:]:
                 for cell in row[2:]:
                     expect(cell != "NaN", f"{name}: a text NaN in row {row[0]!r}")
