@@ -8,19 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "drawing/geometry.h"
 #include "dwsim/port.h"
 
 namespace tqmapper::dwsim {
 
-struct Point {
-  double x = 0.0;
-  double y = 0.0;
-};
-
-// A direction on the flowsheet (y grows downwards).
-enum class Heading { right, down, left, up };
-
-inline Heading opposite(Heading heading) { return static_cast<Heading>((static_cast<int>(heading) + 2) % 4); }
+// Points and headings are the drawing's own, which routes the stream lines.
+using drawing::Heading;
+using drawing::opposite;
+using drawing::Point;
 
 struct Connector {
   ConnectorList list = ConnectorList::input;

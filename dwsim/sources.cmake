@@ -1,6 +1,8 @@
 # The sources of dwsim_format, for this folder's build and for the Windows
 # DLL's (windows/CMakeLists.txt), relative to this folder. Each build adds its
-# platform's file reading: whole_file.cc (POSIX) or whole_file_windows.cc.
+# platform's file reading: whole_file.cc (POSIX) or whole_file_windows.cc,
+# and the drawing's library (drawing/sources.cmake), which routes the stream
+# lines.
 set(DWSIM_FORMAT_SOURCES
   case_fold.cc
   connector_layout.cc
@@ -8,7 +10,6 @@ set(DWSIM_FORMAT_SOURCES
   format_error.cc
   names.cc
   object_values.cc
-  orthogonal_router.cc
   read_simulation.cc
   saved_version.cc
   si_units.cc

@@ -10,6 +10,9 @@
 namespace tqmapper::dwsim {
 namespace {
 
+using drawing::LineEnd;
+using drawing::StreamEnds;
+
 bool is_stream(const Drawing& drawing) {
   return drawing.object_type == "MaterialStream" || drawing.object_type == "EnergyStream";
 }
@@ -38,15 +41,6 @@ std::optional<FarEnd> far_end(const Simulation& simulation, const Connector& nea
   const Connector* connector = connector_of(*other, list, list == ConnectorList::energy ? 0 : near.attached_index);
   if (connector == nullptr) return std::nullopt;
   return FarEnd{connector, other};
-}
-
-void append(std::vector<Point>& path, const std::vector<Point>& more) {
-  for (const Point& point : more) {
-    if (!path.empty() && path.back().x == point.x && path.back().y == point.y) continue;
-    // Two points that are not in line (a box turned by an odd angle) get an elbow between them.
-    if (!path.empty() && path.back().x != point.x && path.back().y != point.y) path.push_back({point.x, path.back().y});
-    path.push_back(point);
-  }
 }
 
 }  // namespace
@@ -78,48 +72,29 @@ StreamPaths stream_paths(const Simulation& simulation) {
     return found == obstacle_of.end() ? -1 : found->second;
   };
 
-  // Each stream's two legs, the line into its inlet and the line out of its outlet.
-  struct Legs {
-    const Drawing* stream;
-    const Connector* inlet;
-    const Connector* outlet;
-    int in_leg = -1, out_leg = -1;
-  };
-  std::vector<Legs> streams;
-  std::vector<LineRequest> requests;
+  // Each stream's ends: its own inlet and outlet, and the connectors they are attached to.
+  std::vector<const Drawing*> streams;
+  std::vector<StreamEnds> ends;
   for (const auto& drawing : simulation.drawings) {
     if (!is_stream(drawing)) continue;
-    Legs legs{&drawing, connector_of(drawing, ConnectorList::input, 0), connector_of(drawing, ConnectorList::output, 0)};
-    const int group = static_cast<int>(streams.size());
-    if (legs.inlet != nullptr) {
-      if (const auto source = far_end(simulation, *legs.inlet)) {
-        legs.in_leg = static_cast<int>(requests.size());
-        requests.push_back({{source->connector->position, source->connector->facing, owner(source->drawing)},
-                            {legs.inlet->position, legs.inlet->facing, owner(&drawing)},
-                            group});
-      }
+    StreamEnds these;
+    if (const Connector* inlet = connector_of(drawing, ConnectorList::input, 0)) {
+      these.inlet = LineEnd{inlet->position, inlet->facing, owner(&drawing)};
+      if (const auto source = far_end(simulation, *inlet))
+        these.source = LineEnd{source->connector->position, source->connector->facing, owner(source->drawing)};
     }
-    if (legs.outlet != nullptr) {
-      if (const auto target = far_end(simulation, *legs.outlet)) {
-        legs.out_leg = static_cast<int>(requests.size());
-        requests.push_back({{legs.outlet->position, legs.outlet->facing, owner(&drawing)},
-                            {target->connector->position, target->connector->facing, owner(target->drawing)},
-                            group});
-      }
+    if (const Connector* outlet = connector_of(drawing, ConnectorList::output, 0)) {
+      these.outlet = LineEnd{outlet->position, outlet->facing, owner(&drawing)};
+      if (const auto target = far_end(simulation, *outlet))
+        these.target = LineEnd{target->connector->position, target->connector->facing, owner(target->drawing)};
     }
-    streams.push_back(legs);
+    streams.push_back(&drawing);
+    ends.push_back(these);
   }
 
-  const std::vector<std::vector<Point>> lines = route_lines(obstacles, requests);
+  std::vector<std::vector<Point>> lines = drawing::route_streams(obstacles, ends);
   StreamPaths paths;
-  for (const Legs& legs : streams) {
-    std::vector<Point> path;
-    if (legs.in_leg >= 0) append(path, lines[static_cast<size_t>(legs.in_leg)]);
-    else if (legs.inlet != nullptr) append(path, {legs.inlet->position});
-    if (legs.out_leg >= 0) append(path, lines[static_cast<size_t>(legs.out_leg)]);
-    else if (legs.outlet != nullptr) append(path, {legs.outlet->position});
-    paths.by_id[legs.stream->id] = simplified(path);
-  }
+  for (size_t s = 0; s < streams.size(); ++s) paths.by_id[streams[s]->id] = std::move(lines[s]);
   return paths;
 }
 

@@ -5,19 +5,22 @@
 // A stream's path runs from the upstream object's connector to the stream's
 // inlet, across the stream's own box, and from its outlet to the downstream
 // object's connector; an end attached to nothing starts or stops at the
-// stream's own connector. All lines of a flowsheet are routed together
-// (orthogonal_router.h): around the box of every unit operation and every
-// other stream, out of and into each connector square with a short stub, and
-// apart from one another where they would run on top of each other.
+// stream's own connector. All lines of a flowsheet are routed together by the
+// drawing's router (drawing/stream_route.h): around the box of every unit
+// operation and every other stream, out of and into each connector square
+// with a short stub, and apart from one another where they would run on top
+// of each other.
 
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "dwsim/orthogonal_router.h"
+#include "drawing/stream_route.h"
 #include "dwsim/simulation.h"
 
 namespace tqmapper::dwsim {
+
+using drawing::Box;
 
 struct StreamPaths {
   std::unordered_map<std::string, std::vector<Point>> by_id;  // by the stream drawing's id

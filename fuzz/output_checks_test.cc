@@ -14,9 +14,9 @@
 
 #include "dwsim/dwsim_reader.h"
 #include "report/csv_report.h"
+#include "report/drawn_run.h"
 #include "report/html_report.h"
 #include "report/json_report.h"
-#include "report/svg_drawing.h"
 #include "report/text_report.h"
 #include "report/walk.h"
 #include "report/xlsx_report.h"

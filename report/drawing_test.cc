@@ -15,15 +15,20 @@
 #include <string>
 #include <vector>
 
+#include "drawing/sheet_layout.h"
 #include "dwsim/read_simulation.h"
 #include "dwsim/test_support.h"
+#include "report/drawn_run.h"
 #include "report/reader_kinds.h"
-#include "report/sheet_layout.h"
 #include "report/walk.h"
 
 namespace tqmapper::report {
 namespace {
 
+using drawing::BlockLayout;
+using drawing::Box;
+using drawing::Point;
+using drawing::SheetLayout;
 using dwsim::ConnectorList;
 using dwsim::Heading;
 
@@ -205,15 +210,15 @@ std::string recycle_back_past_blocks() {
   return f.xml();
 }
 
-Heading direction(Vertex a, Vertex b) {
+Heading direction(Point a, Point b) {
   if (std::fabs(b.y - a.y) < 1e-3) return b.x > a.x ? Heading::right : Heading::left;
   return b.y > a.y ? Heading::down : Heading::up;
 }
 
 // The inside of `box` (a hair in) meets the segment a-b.
-bool crosses(const Rect& box, Vertex a, Vertex b) {
-  const Rect inside = box.grown(-0.5);
-  const Rect segment{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+bool crosses(const Box& box, Point a, Point b) {
+  const Box inside = box.grown(-0.5);
+  const Box segment{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
   return segment.left < inside.right && inside.left < segment.right && segment.top < inside.bottom &&
          inside.top < segment.bottom && inside.left < inside.right && inside.top < inside.bottom;
 }
@@ -225,17 +230,19 @@ void expect_drafted(const std::string& what, const std::string& path) {
   auto reader = kind->make();
   const WalkedRun run = walk_run(*reader, path);
   ASSERT_EQ(run.sheets.size(), 1u) << what;
-  const SheetLayout layout = lay_out(run, run.sheets[0]);
+  const drawing::Picture picture = picture_of(run);
+  const drawing::SheetFigure& sheet = picture.sheets[0];
+  const SheetLayout layout = drawing::lay_out(sheet);
 
   // Every block and stream is drawn.
   EXPECT_EQ(layout.blocks.size(), model.unit_operations.size()) << what;
   ASSERT_EQ(layout.streams.size(), model.streams.size()) << what;
   std::map<std::string, const BlockLayout*> block_by_tag;
-  for (const auto& block : layout.blocks) block_by_tag[run.blocks[block.block].id] = &block;
-  for (const auto& stream : layout.streams) EXPECT_GE(stream.path.size(), 2u) << what << " " << run.streams[stream.stream].id;
+  for (const auto& block : layout.blocks) block_by_tag[sheet.blocks[block.block].id] = &block;
+  for (const auto& stream : layout.streams) EXPECT_GE(stream.path.size(), 2u) << what << " " << sheet.streams[stream.stream].id;
 
   for (const auto& stream : layout.streams) {
-    const std::string& tag = run.streams[stream.stream].id;
+    const std::string& tag = sheet.streams[stream.stream].id;
     const dwsim::Stream* modelled = nullptr;
     for (const auto& s : model.streams)
       if (s.tag == tag) modelled = &s;
@@ -268,7 +275,7 @@ void expect_drafted(const std::string& what, const std::string& path) {
     }
     // Only the first segment may run inside the block it leaves, only the last inside the one it enters;
     // a stream whose own box the file puts against a block cannot keep out of that block.
-    const Rect own_box{own->position.x, own->position.y, own->position.x + own->width, own->position.y + own->height};
+    const Box own_box{own->position.x, own->position.y, own->position.x + own->width, own->position.y + own->height};
     for (size_t i = 1; i < path.size(); ++i)
       for (const auto& [block_tag, block] : block_by_tag) {
         if (!crosses(block->box, path[i - 1], path[i])) continue;
@@ -281,20 +288,20 @@ void expect_drafted(const std::string& what, const std::string& path) {
   // Labels clear of every line, arrowhead and other label.
   struct Named {
     std::string what;
-    Rect box;
+    Box box;
   };
   std::vector<Named> labels, marks, lines;
-  for (const auto& block : layout.blocks) labels.push_back({run.blocks[block.block].id, block.label.box});
+  for (const auto& block : layout.blocks) labels.push_back({sheet.blocks[block.block].id, block.label.box});
   for (const auto& stream : layout.streams) {
-    const std::string& tag = run.streams[stream.stream].id;
+    const std::string& tag = sheet.streams[stream.stream].id;
     if (!stream.label.lines.empty()) labels.push_back({tag, stream.label.box});
     for (const auto* mark : {&stream.arrowhead, &stream.icon, &stream.direction})
       if (*mark) marks.push_back({"the arrow of " + tag, (*mark)->box});
     for (size_t i = 1; i < stream.path.size(); ++i) {
-      const Vertex a = stream.path[i - 1], b = stream.path[i];
+      const Point a = stream.path[i - 1], b = stream.path[i];
       // The line's own width.
       lines.push_back({"the line of " + tag,
-                       Rect{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)}.grown(0.6)});
+                       Box{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)}.grown(0.6)});
     }
   }
   for (size_t i = 0; i < labels.size(); ++i) {
@@ -332,24 +339,26 @@ TEST(Drawing, DotsTheLinesOfARecycle) {
   const std::string path = dwsim_test::write_scratch_file("recycle.dwxml", recycle_back_past_blocks());
   auto reader = reader_kind_for_file(path)->make();
   const WalkedRun run = walk_run(*reader, path);
-  const SheetLayout layout = lay_out(run, run.sheets[0]);
+  const drawing::Picture picture = picture_of(run);
+  const drawing::SheetFigure& sheet = picture.sheets[0];
+  const SheetLayout layout = drawing::lay_out(sheet);
   std::map<std::string, std::vector<bool>> dotted;
   for (const auto& stream : layout.streams)
-    for (const auto& part : stream.runs) dotted[run.streams[stream.stream].id].push_back(part.dotted);
+    for (const auto& part : stream.runs) dotted[sheet.streams[stream.stream].id].push_back(part.dotted);
   EXPECT_EQ(dotted["liquid"], (std::vector<bool>{false, true}));    // into the recycle block
   EXPECT_EQ(dotted["recycled"], (std::vector<bool>{true, false}));  // out of it
   EXPECT_EQ(dotted["cold gas"], (std::vector<bool>{false}));
   // The runs joined are the path, with at most the split point added.
   for (const auto& stream : layout.streams) {
-    std::vector<Vertex> joined;
+    std::vector<Point> joined;
     for (const auto& part : stream.runs)
-      for (const Vertex& p : part.points)
+      for (const Point& p : part.points)
         if (joined.empty() || p.x != joined.back().x || p.y != joined.back().y) joined.push_back(p);
     size_t matched = 0;
-    for (const Vertex& p : joined)
+    for (const Point& p : joined)
       if (matched < stream.path.size() && p.x == stream.path[matched].x && p.y == stream.path[matched].y) ++matched;
-    EXPECT_EQ(matched, stream.path.size()) << run.streams[stream.stream].id;
-    EXPECT_LE(joined.size(), stream.path.size() + 1) << run.streams[stream.stream].id;
+    EXPECT_EQ(matched, stream.path.size()) << sheet.streams[stream.stream].id;
+    EXPECT_LE(joined.size(), stream.path.size() + 1) << sheet.streams[stream.stream].id;
   }
 }
 

@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "drawing/svg_text.h"
 #include "report/balance.h"
+#include "report/drawn_run.h"
 #include "report/number_text.h"
 #include "report/printable.h"
 #include "report/shown_results.h"
-#include "report/svg_drawing.h"
-#include "report/svg_text.h"
 
 namespace tqmapper::report {
 namespace {
@@ -171,7 +171,7 @@ std::string html(std::string_view text) {
 }
 
 // An id as the drawing's data-id spells it, so that a click finds its column.
-std::string id_attribute(std::string_view id) { return xml_text(std::string(id)); }
+std::string id_attribute(std::string_view id) { return drawing::xml_text(std::string(id)); }
 
 void value_cell(std::ostream& out, const ShownResult* cell, const std::string& stream_attribute) {
   out << "<td";

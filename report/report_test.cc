@@ -29,7 +29,7 @@
 #include "topology/flowsheets.h"
 #include "topology/sheet_connection.h"
 #include "report/report_program.h"
-#include "report/svg_drawing.h"
+#include "report/drawn_run.h"
 #include "report/text_report.h"
 #include "report/units.h"
 #include "report/walk.h"

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-namespace tqmapper::report {
+namespace tqmapper::drawing {
 
 enum class Shape {
   heater, cooler, exchanger, compressor, expander, pump, valve, mixer, splitter, vessel, tank, reactor,
@@ -25,4 +25,4 @@ double usual_aspect(Shape shape);
 // elements; `mirrored` keeps letters reading inside a mirrored symbol.
 void write_symbol(std::ostream& out, const std::string& symbol, double width, double height, bool mirrored);
 
-}  // namespace tqmapper::report
+}  // namespace tqmapper::drawing

@@ -2,14 +2,14 @@
 // both ends, clear of the boxes), what it should be (few bends), and that it
 // copes with ends it cannot reach cleanly.
 
-#include "dwsim/orthogonal_router.h"
+#include "drawing/orthogonal_router.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
-namespace tqmapper::dwsim {
+namespace tqmapper::drawing {
 namespace {
 
 constexpr Heading kRight = Heading::right, kLeft = Heading::left, kUp = Heading::up, kDown = Heading::down;
@@ -137,4 +137,4 @@ TEST(Simplified, DropsRepeatsAndStraightRunsButKeepsTurnsBack) {
 }
 
 }  // namespace
-}  // namespace tqmapper::dwsim
+}  // namespace tqmapper::drawing

@@ -1,4 +1,4 @@
-#include "report/svg_drawing.h"
+#include "drawing/svg_drawing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "report/sheet_layout.h"
-#include "report/symbols.h"
-#include "report/svg_text.h"
+#include "drawing/sheet_layout.h"
+#include "drawing/symbols.h"
+#include "drawing/svg_text.h"
 
-namespace tqmapper::report {
+namespace tqmapper::drawing {
 namespace {
 
 constexpr double kMargin = 20.0;
@@ -22,12 +22,10 @@ constexpr const char* kEnergyLine = "#b8860b";
 constexpr const char* kEnergyFill = "#ffffe0";
 constexpr const char* kRecycleLine = "#f08c28";
 
-
-
-std::string points_of(const std::vector<Vertex>& points) {
+std::string points_of(const std::vector<Point>& points) {
   std::string text;
   // Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict) on "literal" + string&&.
-  for (const Vertex& p : points) {
+  for (const Point& p : points) {
     if (!text.empty()) text += ' ';
     text.append(svg_number(p.x)).append(1, ',').append(svg_number(p.y));
   }
@@ -48,17 +46,17 @@ void text(std::ostream& out, const char* css_class, double x, double baseline, c
 
 // DWSIM's lightning mark before a duty, its left edge at x, on the baseline.
 void bolt(std::ostream& out, double x, double baseline) {
-  const std::vector<Vertex> points{{x + 4.2, baseline - 8}, {x + 0.6, baseline - 3}, {x + 2.6, baseline - 3},
+  const std::vector<Point> points{{x + 4.2, baseline - 8}, {x + 0.6, baseline - 3}, {x + 2.6, baseline - 3},
                                    {x + 1.2, baseline + 1.5}, {x + 5, baseline - 4.4}, {x + 3, baseline - 4.4}};
   out << "<polygon class=\"bolt\" points=\"" << points_of(points) << "\" fill=\"#ffd700\" stroke=\"" << kEnergyLine
       << "\" stroke-width=\"0.5\"/>";
 }
 
-void draw_stream(std::ostream& out, const WalkedRun& run, const StreamLayout& stream) {
+void draw_stream(std::ostream& out, const SheetFigure& sheet, const StreamLayout& stream) {
   const char* kind = stream.energy ? "energy" : "material";
   const bool dotted_end = !stream.runs.empty() && stream.runs.back().dotted;
   const char* line = dotted_end ? kRecycleLine : stream.energy ? kEnergyLine : kLine;
-  out << "<g class=\"stream\" data-id=\"" << xml_text(run.streams[stream.stream].id) << "\" data-kind=\"" << kind << "\""
+  out << "<g class=\"stream\" data-id=\"" << xml_text(sheet.streams[stream.stream].id) << "\" data-kind=\"" << kind << "\""
       << (stream.recycle ? " data-recycle=\"true\"" : "") << ">";
   for (const Run& run_of_line : stream.runs)
     if (run_of_line.points.size() >= 2)
@@ -78,8 +76,8 @@ void draw_stream(std::ostream& out, const WalkedRun& run, const StreamLayout& st
   out << "</g>\n";
 }
 
-void draw_block(std::ostream& out, const WalkedRun& run, const BlockLayout& block) {
-  out << "<g class=\"block\" data-id=\"" << xml_text(run.blocks[block.block].id) << "\" data-symbol=\"" << xml_text(block.symbol)
+void draw_block(std::ostream& out, const SheetFigure& sheet, const BlockLayout& block) {
+  out << "<g class=\"block\" data-id=\"" << xml_text(sheet.blocks[block.block].id) << "\" data-symbol=\"" << xml_text(block.symbol)
       << "\">";
   // Mirror first, then turn: SVG applies the rightmost transform first.
   out << "<g class=\"symbol\" transform=\"translate(" << svg_number(block.centre.x) << "," << svg_number(block.centre.y) << ")";
@@ -94,21 +92,21 @@ void draw_block(std::ostream& out, const WalkedRun& run, const BlockLayout& bloc
 
 }  // namespace
 
-void write_svg(const WalkedRun& run, std::ostream& out) {
+void write_svg(const Picture& picture, std::ostream& out) {
   struct Placed {
-    const WalkedSheet* sheet;
+    const SheetFigure* sheet;
     SheetLayout layout;
     double top;  // where the sheet starts in the picture
   };
   std::vector<Placed> placed;
-  const bool titled = run.sheets.size() > 1;
+  const bool titled = picture.sheets.size() > 1;
   double width = 0, height = 0;
-  for (const auto& sheet : run.sheets) {
-    SheetLayout layout = lay_out(run, sheet);
+  for (const auto& sheet : picture.sheets) {
+    SheetLayout layout = lay_out(sheet);
     if (layout.empty) continue;
     const double title = titled ? 2 * kFontSize : 0;
     if (!placed.empty()) height += kSheetGap;
-    const Rect bounds = layout.bounds;
+    const Box bounds = layout.bounds;
     placed.push_back({&sheet, std::move(layout), height + title});
     height += title + (bounds.bottom - bounds.top);
     width = std::max(width, bounds.right - bounds.left);
@@ -124,7 +122,7 @@ void write_svg(const WalkedRun& run, std::ostream& out) {
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       << "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" << svg_number(width * pixels) << "\" height=\""
       << svg_number(height * pixels) << "\" viewBox=\"0 0 " << svg_number(width) << " " << svg_number(height) << "\">\n"
-      << "<title>" << xml_text(run.name.empty() ? run.file : run.name) << "</title>\n"
+      << "<title>" << xml_text(picture.title) << "</title>\n"
       << "<defs>\n<style>\n"
       << "  .block { stroke: " << kLine << "; stroke-width: 1; }\n"
       << "  .stream polyline { fill: none; stroke-width: 1.2; stroke-linejoin: round; }\n"
@@ -142,7 +140,7 @@ void write_svg(const WalkedRun& run, std::ostream& out) {
     out << "<text class=\"title\" x=\"" << svg_number(kMargin) << "\" y=\"" << svg_number(kMargin + kFontSize)
         << "\">No drawing in this run</text>\n";
   for (const Placed& item : placed) {
-    const Rect& bounds = item.layout.bounds;
+    const Box& bounds = item.layout.bounds;
     const double dx = kMargin - bounds.left, dy = kMargin + item.top - bounds.top;
     out << "<g class=\"flowsheet\" data-name=\"" << xml_text(item.sheet->name) << "\" transform=\"translate(" << svg_number(dx)
         << "," << svg_number(dy) << ")\">\n";
@@ -150,11 +148,11 @@ void write_svg(const WalkedRun& run, std::ostream& out) {
       out << "<text class=\"title\" x=\"" << svg_number(bounds.left) << "\" y=\"" << svg_number(bounds.top - kFontSize * 0.6)
           << "\">" << xml_text(item.sheet->name.empty() ? "Not on any flowsheet" : "Flowsheet " + item.sheet->name)
           << "</text>\n";
-    for (const auto& stream : item.layout.streams) draw_stream(out, run, stream);
-    for (const auto& block : item.layout.blocks) draw_block(out, run, block);
+    for (const auto& stream : item.layout.streams) draw_stream(out, *item.sheet, stream);
+    for (const auto& block : item.layout.blocks) draw_block(out, *item.sheet, block);
     out << "</g>\n";
   }
   out << "</svg>\n";
 }
 
-}  // namespace tqmapper::report
+}  // namespace tqmapper::drawing

@@ -1,22 +1,18 @@
-#include "report/sheet_layout.h"
+#include "drawing/sheet_layout.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <charconv>
 #include <cstddef>
-#include <cstdlib>
 #include <limits>
 #include <numbers>
 #include <optional>
-#include <string_view>
-#include <tuple>
 #include <unordered_map>
 #include <utility>
 
-#include "report/symbols.h"
+#include "drawing/symbols.h"
 
-namespace tqmapper::report {
+namespace tqmapper::drawing {
 namespace {
 
 constexpr double kUsualWidth = 40.0;        // a block 40 units wide has ScaleFactor 1
@@ -29,18 +25,11 @@ constexpr double kBoltWidth = 7.0;          // the duty's lightning mark and the
 constexpr double kArrowLength = 7.0, kArrowHalfWidth = 3.5;
 
 bool finite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
-Vertex vertex(Point p) { return {p.x, p.y}; }
 
-std::string lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
-Rect around(std::initializer_list<Vertex> points) {
-  Rect box{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+Box around(std::initializer_list<Point> points) {
+  Box box{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
            -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
-  for (const Vertex& p : points) {
+  for (const Point& p : points) {
     box.left = std::min(box.left, p.x);
     box.top = std::min(box.top, p.y);
     box.right = std::max(box.right, p.x);
@@ -49,7 +38,7 @@ Rect around(std::initializer_list<Vertex> points) {
   return box;
 }
 
-void add_to(Rect& bounds, bool& empty, const Rect& box) {
+void add_to(Box& bounds, bool& empty, const Box& box) {
   if (!(std::isfinite(box.left) && std::isfinite(box.top) && std::isfinite(box.right) && std::isfinite(box.bottom)))
     return;
   if (empty) bounds = box;
@@ -59,18 +48,18 @@ void add_to(Rect& bounds, bool& empty, const Rect& box) {
 }
 
 // A triangle pointing along (dx, dy) with its tip at `tip`.
-Outline arrow(Vertex tip, double dx, double dy, double length, double half_width) {
-  const Vertex back{tip.x - dx * length, tip.y - dy * length};
-  const Vertex a{back.x - dy * half_width, back.y + dx * half_width};
-  const Vertex b{back.x + dy * half_width, back.y - dx * half_width};
+Outline arrow(Point tip, double dx, double dy, double length, double half_width) {
+  const Point back{tip.x - dx * length, tip.y - dy * length};
+  const Point a{back.x - dy * half_width, back.y + dx * half_width};
+  const Point b{back.x + dy * half_width, back.y - dx * half_width};
   return {{tip, a, b}, around({tip, a, b})};
 }
 
 // DWSIM's stream arrow in a kStreamBox box centred on `centre`, pointing along (dx, dy).
-Outline stream_arrow(Vertex centre, double dx, double dy) {
+Outline stream_arrow(Point centre, double dx, double dy) {
   const auto at = [&](double fx, double fy) {
     const double u = (fx - 0.5) * kStreamBox, v = (fy - 0.5) * kStreamBox;
-    return Vertex{centre.x + u * dx - v * dy, centre.y + u * dy + v * dx};
+    return Point{centre.x + u * dx - v * dy, centre.y + u * dy + v * dx};
   };
   Outline outline{{at(0, 0.35), at(0.75, 0.35), at(0.75, 0.25), at(1, 0.5), at(0.75, 0.75), at(0.75, 0.65), at(0, 0.65)},
                   {}};
@@ -78,7 +67,7 @@ Outline stream_arrow(Vertex centre, double dx, double dy) {
   return outline;
 }
 
-double length_of(Vertex a, Vertex b) { return std::hypot(b.x - a.x, b.y - a.y); }
+double length_of(Point a, Point b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
 TextBlock text_at(double x, double baseline, std::vector<std::string> lines, bool with_bolt) {
   double width = 0;
@@ -97,8 +86,8 @@ TextBlock moved(const TextBlock& text, double left, double top) {
   out.box = {text.box.left + dx, text.box.top + dy, text.box.right + dx, text.box.bottom + dy};
   return out;
 }
-double width_of(const Rect& r) { return r.right - r.left; }
-double height_of(const Rect& r) { return r.bottom - r.top; }
+double width_of(const Box& r) { return r.right - r.left; }
+double height_of(const Box& r) { return r.bottom - r.top; }
 
 // What a label must keep clear of (lines, arrowheads, stream arrows, other
 // labels: hard) and what it should (symbols: soft), by the cells of a coarse
@@ -106,11 +95,11 @@ double height_of(const Rect& r) { return r.bottom - r.top; }
 // at everything on the sheet.
 class Obstacles {
  public:
-  void add_hard(const Rect& box) { add(box, 100); }
-  void add_soft(const Rect& box) { add(box, 10); }
+  void add_hard(const Box& box) { add(box, 100); }
+  void add_soft(const Box& box) { add(box, 10); }
 
   // 100 for each hard obstacle `box` overlaps, 10 for each soft one.
-  double cost(const Rect& box) const {
+  double cost(const Box& box) const {
     double cost = 0;
     ++query_;
     const auto weigh = [&](uint32_t at) {
@@ -135,14 +124,14 @@ class Obstacles {
   static constexpr double kCell = 64;
   static constexpr int64_t kMostCells = 4096;
   struct Entry {
-    Rect box;
+    Box box;
     double weight;
   };
   struct CellSpan {
     int64_t x0, x1, y0, y1;
     int64_t cells() const { return (x1 - x0 + 1) * (y1 - y0 + 1); }
   };
-  static std::optional<CellSpan> cells_of(const Rect& box) {
+  static std::optional<CellSpan> cells_of(const Box& box) {
     // Far out, or not a box at all: looked at by every query, as before the
     // cells. Within kFar a cell's key cannot overflow.
     constexpr double kFar = 1e9;
@@ -153,7 +142,7 @@ class Obstacles {
     return CellSpan{cell(box.left), cell(box.right), cell(box.top), cell(box.bottom)};
   }
   static int64_t key(int64_t x, int64_t y) { return x * 4'000'000'007 + y; }
-  void add(const Rect& box, double weight) {
+  void add(const Box& box, double weight) {
     const auto at = static_cast<uint32_t>(entries_.size());
     entries_.push_back({box, weight});
     seen_.push_back(0);
@@ -190,7 +179,7 @@ TextBlock place(const std::vector<TextBlock>& candidates, const Obstacles& obsta
 std::vector<TextBlock> block_label_places(const BlockLayout& block, const TextBlock& text, Point reader_place) {
   std::vector<TextBlock> places;
   if (finite(reader_place)) places.push_back(text_at(reader_place.x, reader_place.y, text.lines, false));
-  const Rect& box = block.box;
+  const Box& box = block.box;
   const double cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
   const double w = width_of(text.box), h = height_of(text.box);
   for (double drop = 0; drop <= 3 * kLineHeight; drop += kLineHeight) {
@@ -219,9 +208,9 @@ std::vector<TextBlock> stream_label_places(const StreamLayout& stream, const Tex
   const double w = width_of(text.box), h = height_of(text.box);
   for (double gap : {kGap, kGap + 8, kGap + 20}) {
     for (size_t i : segments) {
-      const Vertex a = stream.path[i - 1], b = stream.path[i];
+      const Point a = stream.path[i - 1], b = stream.path[i];
       for (double t : {0.5, 0.3, 0.7, 0.15, 0.85}) {
-        const Vertex at{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+        const Point at{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
         if (std::fabs(b.y - a.y) <= std::fabs(b.x - a.x)) {
           places.push_back(moved(text, at.x - w / 2, at.y + gap));
           places.push_back(moved(text, at.x - w / 2, at.y - gap - h));
@@ -233,22 +222,6 @@ std::vector<TextBlock> stream_label_places(const StreamLayout& stream, const Tex
     }
   }
   return places;
-}
-
-bool is_recycle(const std::string& name) { return lower(name).find("recycle") != std::string::npos; }
-
-// The stream's duty, from its EnergyFlow result: "2,562.12 kW".
-std::string duty_of(const WalkedStream& stream) {
-  for (const auto& result : stream.results) {
-    if (lower(std::string(result.name)) != "energyflow" || !result.component.empty()) continue;
-    const std::string text(result.value);
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    const bool number = end != text.c_str() && *end == '\0' && std::isfinite(value);
-    const std::string shown = number ? grouped_number(value) : text;
-    return result.unit.empty() ? shown : shown + " " + std::string(result.unit);
-  }
-  return "";
 }
 
 // Advance widths of DejaVu Sans Bold, in ems, for the printable ASCII characters.
@@ -272,37 +245,19 @@ double text_width(const std::string& text) {
   return ems * kFontSize * 1.04;  // a little room for fonts wider than the one measured
 }
 
-std::string grouped_number(double value) {
-  // Locale-free digits (to_chars), grouped by hand: "2,562.12". Room for the
-  // widest double in fixed notation.
-  char buffer[400];
-  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::fixed, 2);
-  const std::string_view digits(buffer, error == std::errc() ? static_cast<size_t>(end - buffer) : 0);
-  const size_t point = std::min(digits.find('.'), digits.size());
-  std::string text;
-  if (value < 0 && digits.find_first_not_of("0.") != std::string_view::npos) text += '-';
-  for (size_t i = 0; i < point; ++i) {
-    if (i > 0 && (point - i) % 3 == 0) text += ',';
-    text += digits[i];
-  }
-  text.append(digits.substr(point));
-  return text;
-}
-
-SheetLayout lay_out(const WalkedRun& run, const WalkedSheet& sheet) {
+SheetLayout lay_out(const SheetFigure& sheet) {
   SheetLayout layout;
   std::vector<Point> block_label_at;
-  for (const auto& on_sheet : sheet.blocks) {
-    if (!on_sheet.placement) continue;
-    const BlockPlacement& p = *on_sheet.placement;
+  for (size_t b = 0; b < sheet.blocks.size(); ++b) {
+    const BlockFigure& p = sheet.blocks[b];
     if (!finite(p.centre) || !std::isfinite(p.scale) || !std::isfinite(p.rotation)) continue;
     BlockLayout block;
-    block.block = on_sheet.block;
+    block.block = b;
     block.symbol = p.symbol;
-    block.centre = vertex(p.centre);
-    block.width = kUsualWidth * std::fabs(static_cast<double>(p.scale));
+    block.centre = p.centre;
+    block.width = kUsualWidth * std::fabs(p.scale);
     // The DWSIM reader's label, centred 20 units under the box, gives the box's height.
-    const double under = static_cast<double>(p.label.y) - p.centre.y - kLabelDrop;
+    const double under = p.label.y - p.centre.y - kLabelDrop;
     const bool label_under = finite(p.label) && std::fabs(p.label.x - p.centre.x) < 0.5 && under > 0.25 &&
                              under <= 25 * std::max(block.width, 1.0);
     block.height = label_under ? 2 * under : block.width * usual_aspect(shape_of(p.symbol));
@@ -312,48 +267,33 @@ SheetLayout lay_out(const WalkedRun& run, const WalkedSheet& sheet) {
     const double c = std::fabs(std::cos(radians)), s = std::fabs(std::sin(radians));
     const double hw = (c * block.width + s * block.height) / 2, hh = (s * block.width + c * block.height) / 2;
     block.box = {block.centre.x - hw, block.centre.y - hh, block.centre.x + hw, block.centre.y + hh};
-    block.label = text_at(block.centre.x, block.box.bottom + kLabelDrop, {run.blocks[on_sheet.block].id}, false);
+    block.label = text_at(block.centre.x, block.box.bottom + kLabelDrop, {p.id}, false);
     layout.blocks.push_back(block);
     block_label_at.push_back(p.label);
   }
 
-  // By stream: whether it runs into a recycle block, and out of one.
-  std::unordered_map<std::string_view, std::pair<bool, bool>> recycle_ports;
-  for (const auto& block : sheet.blocks) {
-    const bool recycle =
-        is_recycle(run.blocks[block.block].type) || (block.placement && is_recycle(block.placement->symbol));
-    if (!recycle) continue;
-    for (const auto& port : block.ports) {
-      auto& [into, out_of] = recycle_ports[port.stream];
-      (port.inlet ? into : out_of) = true;
-    }
-  }
-
   std::vector<Point> stream_label_at;
-  for (const auto& on_sheet : sheet.streams) {
-    if (!on_sheet.drawing) continue;
-    const StreamDrawing& drawing = *on_sheet.drawing;
+  for (size_t s = 0; s < sheet.streams.size(); ++s) {
+    const StreamFigure& drawing = sheet.streams[s];
     StreamLayout stream;
-    stream.stream = on_sheet.stream;
-    stream.energy = lower(on_sheet.type) == "energy";
-    const std::string& id = run.streams[on_sheet.stream].id;
-    bool into_recycle = false, out_of_recycle = false;
-    if (const auto ports = recycle_ports.find(id); ports != recycle_ports.end())
-      std::tie(into_recycle, out_of_recycle) = ports->second;
+    stream.stream = s;
+    stream.energy = drawing.energy;
+    const std::string& id = drawing.id;
+    const bool into_recycle = drawing.into_recycle, out_of_recycle = drawing.out_of_recycle;
     stream.recycle = into_recycle || out_of_recycle;
     for (const Point& point : drawing.path)
       if (finite(point) && (stream.path.empty() || point.x != stream.path.back().x || point.y != stream.path.back().y))
-        stream.path.push_back(vertex(point));
+        stream.path.push_back(point);
     if (stream.path.size() >= 2) {
-      const Vertex end = stream.path.back(), before = stream.path[stream.path.size() - 2];
+      const Point end = stream.path.back(), before = stream.path[stream.path.size() - 2];
       const double length = length_of(before, end);
       stream.arrowhead = arrow(end, (end.x - before.x) / length, (end.y - before.y) / length,
                                std::min(kArrowLength, 0.8 * length), kArrowHalfWidth);
       // The stream's own box, when its label is where the DWSIM reader puts it.
-      const Vertex centre{drawing.label.x, drawing.label.y - kLabelDrop - kStreamBox / 2};
+      const Point centre{drawing.label.x, drawing.label.y - kLabelDrop - kStreamBox / 2};
       size_t own_box = 0;  // the segment the stream's own box is on
       for (size_t i = 1; i < stream.path.size() && finite(drawing.label); ++i) {
-        const Vertex a = stream.path[i - 1], b = stream.path[i];
+        const Point a = stream.path[i - 1], b = stream.path[i];
         const double along = length_of(a, centre) + length_of(centre, b) - length_of(a, b);
         if (along > 0.5 || length_of(a, b) < kStreamBox) continue;
         stream.icon = stream_arrow(centre, (b.x - a.x) / length_of(a, b), (b.y - a.y) / length_of(a, b));
@@ -375,15 +315,15 @@ SheetLayout lay_out(const WalkedRun& run, const WalkedSheet& sheet) {
         for (size_t i = 2; i < stream.path.size(); ++i)
           if (length_of(stream.path[i - 1], stream.path[i]) > length_of(stream.path[longest - 1], stream.path[longest]))
             longest = i;
-        const Vertex a = stream.path[longest - 1], b = stream.path[longest];
+        const Point a = stream.path[longest - 1], b = stream.path[longest];
         const double l = length_of(a, b);
-        const Vertex middle{(a.x + b.x) / 2, (a.y + b.y) / 2};
+        const Point middle{(a.x + b.x) / 2, (a.y + b.y) / 2};
         if (l > 16 && length_of(middle, end) > 15)
           stream.direction = arrow({middle.x + (b.x - a.x) / l * 2.5, middle.y + (b.y - a.y) / l * 2.5},
                                    (b.x - a.x) / l, (b.y - a.y) / l, 5, 3.5);
       }
     }
-    if (stream.energy) stream.duty = duty_of(run.streams[on_sheet.stream]);
+    if (stream.energy) stream.duty = drawing.duty;
     std::vector<std::string> lines{id};
     if (!stream.duty.empty()) lines.push_back(stream.duty);
     stream.label = text_at(0, 0, lines, !stream.duty.empty());
@@ -420,11 +360,11 @@ SheetLayout lay_out(const WalkedRun& run, const WalkedSheet& sheet) {
     add_to(layout.bounds, layout.empty, block.label.box);
   }
   for (const auto& stream : layout.streams) {
-    for (const Vertex& p : stream.path) add_to(layout.bounds, layout.empty, {p.x, p.y, p.x, p.y});
+    for (const Point& p : stream.path) add_to(layout.bounds, layout.empty, {p.x, p.y, p.x, p.y});
     if (stream.icon) add_to(layout.bounds, layout.empty, stream.icon->box);
     if (!stream.label.lines.empty()) add_to(layout.bounds, layout.empty, stream.label.box);
   }
   return layout;
 }
 
-}  // namespace tqmapper::report
+}  // namespace tqmapper::drawing

@@ -1,4 +1,4 @@
-#include "report/symbols.h"
+#include "drawing/symbols.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "report/svg_text.h"
+#include "drawing/svg_text.h"
 
-namespace tqmapper::report {
+namespace tqmapper::drawing {
 namespace {
 
 constexpr const char* kFill = "#dae6f0";
@@ -23,8 +23,6 @@ std::string lower(std::string text) {
 }
 
 bool has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
-
-
 
 using Spot = std::pair<double, double>;  // fractions of the box, (0,0) its top-left corner
 
@@ -351,4 +349,4 @@ void write_symbol(std::ostream& out, const std::string& symbol, double width, do
   }
 }
 
-}  // namespace tqmapper::report
+}  // namespace tqmapper::drawing

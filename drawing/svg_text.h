@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-namespace tqmapper::report {
+namespace tqmapper::drawing {
 
 // A coordinate with at most two decimals, trailing zeros dropped; far-out
 // values without fixed-point digits.
@@ -49,4 +49,4 @@ inline std::string xml_text(const std::string& text) {
   return out;
 }
 
-}  // namespace tqmapper::report
+}  // namespace tqmapper::drawing

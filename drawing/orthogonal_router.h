@@ -16,19 +16,9 @@
 
 #include <vector>
 
-#include "dwsim/drawing.h"
+#include "drawing/geometry.h"
 
-namespace tqmapper::dwsim {
-
-struct Box {
-  double left = 0, top = 0, right = 0, bottom = 0;
-
-  // Strictly inside, by more than a hair.
-  bool holds(Point p) const;
-  // The open segment a-b (horizontal or vertical) runs through the inside.
-  bool crossed_by(Point a, Point b) const;
-  Box grown(double by) const { return {left - by, top - by, right + by, bottom + by}; }
-};
+namespace tqmapper::drawing {
 
 // One end of a line: where it is, the way out of its box there, and the index
 // of that box among the obstacles (-1: it belongs to none).
@@ -62,4 +52,4 @@ std::vector<std::vector<Point>> route_lines(const std::vector<Box>& obstacles, c
 // Drops repeated points and points in the middle of a straight run.
 std::vector<Point> simplified(const std::vector<Point>& path);
 
-}  // namespace tqmapper::dwsim
+}  // namespace tqmapper::drawing

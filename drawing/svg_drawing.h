@@ -1,5 +1,5 @@
 #pragma once
-// The flowsheets of a walked run drawn from their graphics alone, in the
+// A picture's sheets drawn from their figures alone (picture.h), in the
 // manner of DWSIM's own pictures: each block as its type's symbol, each
 // stream as its line with an arrowhead at its end and DWSIM's stream arrow
 // where its own box is, energy streams with their duty under their name,
@@ -22,10 +22,10 @@
 
 #include <ostream>
 
-#include "report/walked_run.h"
+#include "drawing/picture.h"
 
-namespace tqmapper::report {
+namespace tqmapper::drawing {
 
-void write_svg(const WalkedRun& run, std::ostream& out);
+void write_svg(const Picture& picture, std::ostream& out);
 
-}  // namespace tqmapper::report
+}  // namespace tqmapper::drawing

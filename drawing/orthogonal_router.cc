@@ -1,4 +1,4 @@
-#include "dwsim/orthogonal_router.h"
+#include "drawing/orthogonal_router.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,9 +9,9 @@
 #include <utility>
 #include <unordered_map>
 
-#include "dwsim/work_meter.h"
+#include "drawing/work_meter.h"
 
-namespace tqmapper::dwsim {
+namespace tqmapper::drawing {
 namespace {
 
 constexpr double kEps = 1e-6;
@@ -597,28 +597,6 @@ class Nudger {
 
 }  // namespace
 
-bool Box::holds(Point p) const {
-  return p.x > left + kEps && p.x < right - kEps && p.y > top + kEps && p.y < bottom - kEps;
-}
-
-bool Box::crossed_by(Point a, Point b) const {
-  // Clip the segment to the box's inside (Liang-Barsky).
-  double t0 = 0, t1 = 1;
-  const double dx = b.x - a.x, dy = b.y - a.y;
-  const double p[4] = {-dx, dx, -dy, dy};
-  const double q[4] = {a.x - (left + kEps), (right - kEps) - a.x, a.y - (top + kEps), (bottom - kEps) - a.y};
-  for (int i = 0; i < 4; ++i) {
-    if (p[i] == 0) {
-      if (q[i] <= 0) return false;
-      continue;
-    }
-    const double t = q[i] / p[i];
-    if (p[i] < 0) t0 = std::max(t0, t);
-    else t1 = std::min(t1, t);
-  }
-  return t1 - t0 > 0 && (t1 - t0) * std::hypot(dx, dy) > kEps;
-}
-
 std::vector<Point> simplified(const std::vector<Point>& path) {
   std::vector<Point> out;
   for (const Point& point : path) {
@@ -748,4 +726,4 @@ std::vector<std::vector<Point>> route_lines(const std::vector<Box>& obstacles, c
   return paths;
 }
 
-}  // namespace tqmapper::dwsim
+}  // namespace tqmapper::drawing
