@@ -47,9 +47,9 @@ struct Placement {
   double x0 = 0, y0 = 0;
 };
 
-}  // namespace
-
-RepeatedCase write_repeated_case(std::string_view case_xml, size_t streams, const std::string& path) {
+// `count` copies, or as many as hold `count` streams.
+RepeatedCase write_document(std::string_view case_xml, size_t count, bool count_is_streams, Arrangement arrangement,
+                            const std::string& path) {
   pugi::xml_document document;
   if (!document.load_buffer(case_xml.data(), case_xml.size()))
     throw std::runtime_error("the case is not well-formed XML");
@@ -91,7 +91,8 @@ RepeatedCase write_repeated_case(std::string_view case_xml, size_t streams, cons
 
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) throw std::runtime_error("cannot write " + path);
-  const size_t copies = (streams + case_streams - 1) / case_streams;
+  const size_t copies = count_is_streams ? (count + case_streams - 1) / case_streams : count;
+  const double spread = arrangement == Arrangement::grid ? 1 : 0;
   out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<DWSIM_Simulation_Data>\n";
   for (pugi::xml_node section : root.children()) {
     if (section != objects && section != graphics) {
@@ -108,8 +109,8 @@ RepeatedCase write_repeated_case(std::string_view case_xml, size_t streams, cons
       const std::string tag_suffix = copy == 0 ? std::string() : std::string(" #").append(number);
       for (auto& [text, tag] : tags) text.set((tag + tag_suffix).c_str());
       for (Placement& place : places) {
-        place.x.set(place.x0 + static_cast<double>(copy % kPerRow) * step_x);
-        place.y.set(place.y0 + static_cast<double>(copy / kPerRow) * step_y);
+        place.x.set(place.x0 + spread * static_cast<double>(copy % kPerRow) * step_x);
+        place.y.set(place.y0 + spread * static_cast<double>(copy / kPerRow) * step_y);
       }
       for (pugi::xml_node object : section.children())
         object.print(out, "  ", pugi::format_indent, pugi::encoding_utf8, 2);
@@ -127,6 +128,16 @@ RepeatedCase write_repeated_case(std::string_view case_xml, size_t streams, cons
   std::ifstream written(path, std::ios::binary | std::ios::ate);
   made.bytes = static_cast<size_t>(written.tellg());
   return made;
+}
+
+}  // namespace
+
+RepeatedCase write_repeated_case(std::string_view case_xml, size_t streams, const std::string& path) {
+  return write_document(case_xml, streams, true, Arrangement::grid, path);
+}
+
+RepeatedCase write_copies(std::string_view case_xml, size_t copies, Arrangement arrangement, const std::string& path) {
+  return write_document(case_xml, copies, false, arrangement, path);
 }
 
 }  // namespace tqmapper::bench

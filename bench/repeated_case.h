@@ -25,4 +25,11 @@ struct RepeatedCase {
 // the file cannot be written.
 RepeatedCase write_repeated_case(std::string_view case_xml, size_t streams, const std::string& path);
 
+// Where the copies go: side by side in rows of 25, the case's box and a
+// margin apart, or all on the case's own place, one on another.
+enum class Arrangement { grid, stacked };
+
+// The document with `copies` whole copies of the case, arranged so, to `path`.
+RepeatedCase write_copies(std::string_view case_xml, size_t copies, Arrangement arrangement, const std::string& path);
+
 }  // namespace tqmapper::bench

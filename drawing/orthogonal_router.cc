@@ -8,6 +8,7 @@
 #include <queue>
 #include <utility>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "drawing/work_meter.h"
 
@@ -70,10 +71,28 @@ double distance_out_of(const Box& box, Point from, Heading heading) {
   return 0;
 }
 
+// A box by its exact coordinates, to find boxes lying on one another.
+struct BoxKey {
+  double left, top, right, bottom;
+
+  static BoxKey of(const Box& box) { return {box.left, box.top, box.right, box.bottom}; }
+  bool operator==(const BoxKey&) const = default;
+  struct Hash {
+    size_t operator()(const BoxKey& key) const {
+      size_t hash = 0;
+      for (double v : {key.left, key.top, key.right, key.bottom})
+        hash = hash * 1'000'003 ^ std::hash<double>{}(v);
+      return hash;
+    }
+  };
+};
+
 // Runs already taken by lines, by the coordinate of their line and by stretches
 // of it, so that later lines pay for running along them. A line of a long train
 // of blocks shares its coordinate with the whole train: it looks only at the
-// stretch where it is.
+// stretch where it is. Runs lying exactly on one another (copies of one
+// flowsheet stacked on one place) are kept once with their count, so that a
+// look-up weighs what lies there, not how many lines do.
 class Occupancy {
  public:
   // The runs on one row or column.
@@ -82,8 +101,8 @@ class Occupancy {
   void add(const std::vector<Point>& path, int group) {
     for (size_t i = 1; i < path.size(); ++i) {
       const Point a = path[i - 1], b = path[i];
-      if (same(a.y, b.y)) add(a.y, true, {std::min(a.x, b.x), std::max(a.x, b.x), group});
-      else if (same(a.x, b.x)) add(a.x, false, {std::min(a.y, b.y), std::max(a.y, b.y), group});
+      if (same(a.y, b.y)) add(a.y, true, std::min(a.x, b.x), std::max(a.x, b.x), group);
+      else if (same(a.x, b.x)) add(a.x, false, std::min(a.y, b.y), std::max(a.y, b.y), group);
     }
   }
   void add_run(Point a, Point b, int group) { add({a, b}, group); }
@@ -100,53 +119,65 @@ class Occupancy {
       if (found == nullptr) continue;
       const Line& line = *found;
       const double along = along_line;  // clang 14 captures no structured binding
-      const auto touching = [&](const Run& run) {
+      const auto touching = [&](const Span& span) {
         ++look_up_steps;
-        return run.group != group && along >= run.lo - kEps && along <= run.hi + kEps;
+        return along >= span.lo - kEps && along <= span.hi + kEps && others(line, span, group) > 0;
       };
-      if (std::any_of(line.long_runs.begin(), line.long_runs.end(), touching)) return true;
+      if (std::any_of(line.long_spans.begin(), line.long_spans.end(), touching)) return true;
       if (const auto stretch = line.stretches.find(stretch_of(along)); stretch != line.stretches.end())
         if (std::any_of(stretch->second.begin(), stretch->second.end(), touching)) return true;
     }
     return false;
   }
-  // Length of [lo, hi] on `found`, line_at a coordinate, that other groups already run along.
+  // Length of [lo, hi] on `found`, line_at a coordinate, that other groups
+  // already run along, each run counted.
   double shared(const Line* found, double lo, double hi, int group) const {
     if (found == nullptr) return 0;
     const Line& line = *found;
     double length = 0;
-    const auto count = [&](const Run& run) {
+    const auto count = [&](const Span& span) {
       ++look_up_steps;
-      if (run.group != group) length += std::max(0.0, std::min(hi, run.hi) - std::max(lo, run.lo));
+      const uint32_t runs = others(line, span, group);
+      if (runs > 0) length += runs * std::max(0.0, std::min(hi, span.hi) - std::max(lo, span.lo));
     };
-    for (const Run& run : line.long_runs) count(run);
+    for (const Span& span : line.long_spans) count(span);
     const int64_t first = stretch_of(lo), last = stretch_of(hi);
     if (last - first > kLongRun) {
-      for (const auto& [stretch, runs] : line.stretches)
-        for (const Run& run : runs)
-          if (std::max(first, stretch_of(run.lo - kEps)) == stretch) count(run);
+      for (const auto& [stretch, spans] : line.stretches)
+        for (const Span& span : spans)
+          if (std::max(first, stretch_of(span.lo - kEps)) == stretch) count(span);
     } else {
       for (int64_t stretch = first; stretch <= last; ++stretch)
-        if (const auto runs = line.stretches.find(stretch); runs != line.stretches.end())
-          for (const Run& run : runs->second)
+        if (const auto spans = line.stretches.find(stretch); spans != line.stretches.end())
+          for (const Span& span : spans->second)
             // A run is in every stretch it crosses; it counts in the first of them the query sees.
-            if (std::max(first, stretch_of(run.lo - kEps)) == stretch) count(run);
+            if (std::max(first, stretch_of(span.lo - kEps)) == stretch) count(span);
     }
     return std::min(length, hi - lo);
   }
 
-  struct Run {
+  // One stretch [lo, hi] on a line and the runs along exactly it.
+  struct Span {
     double lo, hi;
-    int group;
+    uint32_t count;  // runs
+    int group;       // the group of the first
+    bool mixed;      // runs of other groups too
   };
   struct Line {
-    std::unordered_map<int64_t, std::vector<Run>> stretches;
-    std::vector<Run> long_runs;  // across more than kLongRun stretches
+    int64_t key = 0;
+    std::unordered_map<int64_t, std::vector<Span>> stretches;
+    std::vector<Span> long_spans;  // across more than kLongRun stretches
   };
 
  private:
   static constexpr double kStretch = 256;
   static constexpr int64_t kLongRun = 16;
+
+  // A run of a group, to tell its own runs in a span shared with other groups.
+  struct OwnRun {
+    int64_t line;
+    double lo, hi;
+  };
 
   static int64_t key(double at, bool is_horizontal) {
     return bounded_whole(std::round(at * 1e4), 4e18) * 2 + (is_horizontal ? 1 : 0);
@@ -154,17 +185,38 @@ class Occupancy {
   static int64_t stretch_of(double along) {
     return bounded_whole(std::floor(along / kStretch), 1e15);
   }
-  void add(double at, bool is_horizontal, Run run) {
-    Line& line = lines_[key(at, is_horizontal)];
-    const int64_t first = stretch_of(run.lo - kEps), last = stretch_of(run.hi + kEps);
+  // The runs of `span` that are not of `group`.
+  uint32_t others(const Line& line, const Span& span, int group) const {
+    if (!span.mixed) return span.group == group ? 0 : span.count;
+    uint32_t own = 0;
+    if (const auto runs = own_.find(group); runs != own_.end())
+      for (const OwnRun& run : runs->second) own += run.line == line.key && run.lo == span.lo && run.hi == span.hi;
+    return span.count - own;
+  }
+  static void file(std::vector<Span>& spans, double lo, double hi, int group) {
+    for (Span& span : spans)
+      if (span.lo == lo && span.hi == hi) {
+        ++span.count;
+        span.mixed = span.mixed || span.group != group;
+        return;
+      }
+    spans.push_back({lo, hi, 1, group, false});
+  }
+  void add(double at, bool is_horizontal, double lo, double hi, int group) {
+    const int64_t line_key = key(at, is_horizontal);
+    Line& line = lines_[line_key];
+    line.key = line_key;
+    own_[group].push_back({line_key, lo, hi});
+    const int64_t first = stretch_of(lo - kEps), last = stretch_of(hi + kEps);
     if (last - first > kLongRun) {
-      line.long_runs.push_back(run);
+      file(line.long_spans, lo, hi, group);
       return;
     }
-    for (int64_t stretch = first; stretch <= last; ++stretch) line.stretches[stretch].push_back(run);
+    for (int64_t stretch = first; stretch <= last; ++stretch) file(line.stretches[stretch], lo, hi, group);
   }
 
   std::unordered_map<int64_t, Line> lines_;
+  std::unordered_map<int, std::vector<OwnRun>> own_;
 };
 
 // The boxes by the cells of a coarse grid they cover, so that a line looks at
@@ -527,12 +579,13 @@ class Nudger {
       bool fixed;
     };
     std::vector<Member> members;
+    member_of_.clear();
     for (size_t k = first; k < last; ++k) {
       const Segment& s = segments_[k];
       const int group = lines_[s.path].group;
-      auto found = std::find_if(members.begin(), members.end(), [&](const Member& m) { return m.group == group; });
-      if (found == members.end()) members.push_back({group, s.tendency, !s.movable});
-      else found->fixed = found->fixed || !s.movable;
+      const auto [found, added] = member_of_.try_emplace(group, members.size());
+      if (added) members.push_back({group, s.tendency, !s.movable});
+      else members[found->second].fixed = members[found->second].fixed || !s.movable;
     }
     if (members.size() < 2) return;
     std::stable_sort(members.begin(), members.end(), [](const Member& a, const Member& b) {
@@ -544,15 +597,18 @@ class Nudger {
       if (members[m].fixed) centre = static_cast<double>(m);
     double widest = 0;
     for (size_t m = 0; m < members.size(); ++m) widest = std::max(widest, std::fabs(static_cast<double>(m) - centre));
-    // Stay within the clearance, so that no run moves into a box.
+    // Stay within the clearance, so that no run moves into a box. Lines
+    // closer than a visible gap would read as one thick line: too many to
+    // part there stay on one another, where the drawing marks them.
     const double gap = std::min(options_.separation, (options_.clearance - 1) / std::max(widest, 1.0));
+    if (gap < options_.least_separation) return;
+    member_of_.clear();
+    for (size_t m = 0; m < members.size(); ++m) member_of_[members[m].group] = m;
     for (size_t k = first; k < last; ++k) {
       const Segment& s = segments_[k];
       if (!s.movable) continue;
-      const int group = lines_[s.path].group;
-      for (size_t m = 0; m < members.size(); ++m)
-        if (members[m].group == group && !members[m].fixed)
-          offsets[s.path][s.index] = (static_cast<double>(m) - centre) * gap;
+      const size_t m = member_of_.at(lines_[s.path].group);
+      if (!members[m].fixed) offsets[s.path][s.index] = (static_cast<double>(m) - centre) * gap;
     }
   }
 
@@ -593,6 +649,7 @@ class Nudger {
   BoxIndex& index_;
   const RouterOptions& options_;
   std::vector<Segment> segments_;
+  std::unordered_map<int, size_t> member_of_;  // a cluster's members by group
 };
 
 }  // namespace
@@ -619,57 +676,60 @@ std::vector<Point> simplified(const std::vector<Point>& path) {
 
 std::vector<std::vector<Point>> route_lines(const std::vector<Box>& obstacles, const std::vector<LineRequest>& lines,
                                             const RouterOptions& options) {
-  std::vector<Box> grown;
-  for (const Box& box : obstacles) grown.push_back(box.grown(options.clearance));
+  // Boxes lying exactly on one another block the same lines: each is kept
+  // once, and an end owned by one of them is owned by all.
+  std::vector<Box> plain, grown;
+  std::vector<int> distinct_of(obstacles.size());
+  {
+    std::unordered_map<BoxKey, int, BoxKey::Hash> seen;
+    for (size_t o = 0; o < obstacles.size(); ++o) {
+      const auto [at, added] = seen.try_emplace(BoxKey::of(obstacles[o]), static_cast<int>(plain.size()));
+      if (added) {
+        plain.push_back(obstacles[o]);
+        grown.push_back(obstacles[o].grown(options.clearance));
+      }
+      distinct_of[o] = at->second;
+    }
+  }
+  const auto owner_of = [&](const LineEnd& end) {
+    return end.owner >= 0 && static_cast<size_t>(end.owner) < obstacles.size()
+               ? distinct_of[static_cast<size_t>(end.owner)]
+               : -1;
+  };
   // DWSIM's boxes measure some tens of units: a cell holds a few.
   BoxIndex index(grown, 256);
 
-  std::vector<Stubbed> stubbed;
-  std::vector<double> all_x, all_y;
-  for (const Box& box : grown) {
-    all_x.insert(all_x.end(), {box.left, box.right});
-    all_y.insert(all_y.end(), {box.top, box.bottom});
-  }
   // A stub runs out of its own box and on for `stub`, but stops short of
   // another box; only a box within `stub` of its end can stop it.
   const auto stub_end = [&](const LineEnd& end) {
-    double out = 0;
-    if (end.owner >= 0 && static_cast<size_t>(end.owner) < grown.size())
-      out = distance_out_of(grown[static_cast<size_t>(end.owner)], end.at, end.facing);
+    const int owner = owner_of(end);
+    const double out = owner >= 0 ? distance_out_of(grown[static_cast<size_t>(owner)], end.at, end.facing) : 0;
     const Point reach = step(end.at, end.facing, options.stub);
     double free = kInfinity;
     for (size_t o : index.near({std::min(end.at.x, reach.x), std::min(end.at.y, reach.y), std::max(end.at.x, reach.x),
                                 std::max(end.at.y, reach.y)}))
-      if (static_cast<int>(o) != end.owner) free = std::min(free, distance_to(grown[o], end.at, end.facing));
+      if (static_cast<int>(o) != owner) free = std::min(free, distance_to(grown[o], end.at, end.facing));
     const double length = std::max(out + 1, std::min(options.stub, free));
     return step(end.at, end.facing, length);
   };
-  for (const LineRequest& line : lines) {
-    Stubbed s{line.from.at, stub_end(line.from), line.to.at, stub_end(line.to), line.from.facing,
-              opposite(line.to.facing), line.group};
-    stubbed.push_back(s);
-    all_x.insert(all_x.end(), {s.s1.x, s.e1.x, (s.s1.x + s.e1.x) / 2});
-    all_y.insert(all_y.end(), {s.s1.y, s.e1.y, (s.s1.y + s.e1.y) / 2});
+  std::vector<Stubbed> stubbed;
+  for (const LineRequest& line : lines)
+    stubbed.push_back({line.from.at, stub_end(line.from), line.to.at, stub_end(line.to), line.from.facing,
+                       opposite(line.to.facing), line.group});
+
+  // A window's graph runs through the edges of the boxes that meet it and
+  // through the ends and the middle of each line whose span meets it (each
+  // span once): what lies near, however large the sheet.
+  std::vector<Box> spans;
+  {
+    std::unordered_set<BoxKey, BoxKey::Hash> seen;
+    for (const Stubbed& line : stubbed) {
+      const Box span{std::min(line.s1.x, line.e1.x), std::min(line.s1.y, line.e1.y), std::max(line.s1.x, line.e1.x),
+                     std::max(line.s1.y, line.e1.y)};
+      if (seen.insert(BoxKey::of(span)).second) spans.push_back(span);
+    }
   }
-  // Sorted once and each value once, so that a window takes its coordinates
-  // by two searches and a train of blocks in line does not hand every window
-  // its one coordinate thousands of times; the graph drops values that are
-  // not finite anyway.
-  const auto finite_sorted = [](std::vector<double>& values) {
-    values.erase(std::remove_if(values.begin(), values.end(), [](double v) { return !std::isfinite(v); }),
-                 values.end());
-    std::sort(values.begin(), values.end());
-    values.erase(std::unique(values.begin(), values.end()), values.end());
-  };
-  finite_sorted(all_x);
-  finite_sorted(all_y);
-  const auto distinct = [](const std::vector<double>& sorted) {
-    size_t count = 0;
-    for (size_t i = 0; i < sorted.size(); ++i) count += i == 0 || sorted[i] - sorted[i - 1] > kEps;
-    return count;
-  };
-  // The graph over everything is out of reach for a large flowsheet, whatever the line.
-  const bool whole_too_large = distinct(all_x) * distinct(all_y) > kMostNodes;
+  BoxIndex span_index(spans, 256);
 
   // Every line's stubs are known before any line is routed: the others keep off them.
   Occupancy taken;
@@ -677,28 +737,28 @@ std::vector<std::vector<Point>> route_lines(const std::vector<Box>& obstacles, c
     taken.add_run(line.s0, line.s1, line.group);
     taken.add_run(line.e1, line.e0, line.group);
   }
-  const auto in_window = [](const std::vector<double>& sorted, double lo, double hi, std::vector<double>& into) {
-    const auto first = std::lower_bound(sorted.begin(), sorted.end(), lo);
-    const auto last = std::upper_bound(first, sorted.end(), hi);
-    look_up_steps += static_cast<uint64_t>(last - first);
-    into.insert(into.end(), first, last);
-  };
   std::vector<std::vector<Point>> paths;
   // The boxes a line's graph holds: all but those a line gives up (below),
   // set again for the next line.
   std::vector<char> active(grown.size(), 1);
+  std::vector<size_t> candidates;
   for (const Stubbed& line : stubbed) {
-    const auto attempt = [&](const Box* window) -> std::optional<std::vector<Point>> {
-      if (window == nullptr && whole_too_large) return std::nullopt;
+    const auto attempt = [&](const Box& window) -> std::optional<std::vector<Point>> {
       std::vector<double> xs{line.s1.x, line.e1.x}, ys{line.s1.y, line.e1.y};
-      if (window == nullptr) {
-        xs.insert(xs.end(), all_x.begin(), all_x.end());
-        ys.insert(ys.end(), all_y.begin(), all_y.end());
-      } else {
-        in_window(all_x, window->left, window->right, xs);
-        in_window(all_y, window->top, window->bottom, ys);
+      const auto take = [&](double value, double lo, double hi, std::vector<double>& into) {
+        ++look_up_steps;
+        if (value >= lo && value <= hi) into.push_back(value);
+      };
+      candidates = index.near(window);
+      for (size_t b : candidates) {
+        for (double x : {grown[b].left, grown[b].right}) take(x, window.left, window.right, xs);
+        for (double y : {grown[b].top, grown[b].bottom}) take(y, window.top, window.bottom, ys);
       }
-      const std::vector<size_t> candidates = index.near(Grid::span_of(xs, ys));
+      for (size_t l : span_index.near(window)) {
+        const Box& span = spans[l];
+        for (double x : {span.left, span.right, (span.left + span.right) / 2}) take(x, window.left, window.right, xs);
+        for (double y : {span.top, span.bottom, (span.top + span.bottom) / 2}) take(y, window.top, window.bottom, ys);
+      }
       const Grid grid(std::move(xs), std::move(ys), grown, candidates, active);
       if (grid.too_large()) return std::nullopt;
       return search(grid, line, taken, options);
@@ -706,23 +766,28 @@ std::vector<std::vector<Point>> route_lines(const std::vector<Box>& obstacles, c
     const Box span{std::min(line.s1.x, line.e1.x), std::min(line.s1.y, line.e1.y), std::max(line.s1.x, line.e1.x),
                    std::max(line.s1.y, line.e1.y)};
     const Box near = span.grown(options.window), wider = span.grown(4 * options.window);
-    std::optional<std::vector<Point>> path = attempt(&near);
-    if (!path) path = attempt(&wider);
-    if (!path) path = attempt(nullptr);
-    if (!path && !whole_too_large) {
-      // An end buried in another box: give up the boxes that hold the ends.
-      std::vector<size_t> given_up;
-      for (size_t o = 0; o < grown.size(); ++o)
-        if (grown[o].holds(line.s1) || grown[o].holds(line.e1) || grown[o].holds(line.s0) || grown[o].holds(line.e0))
+    // An end inside a box other than its own (boxes overlap once grown by the
+    // clearance) has no way out in either window: those boxes are given up.
+    std::vector<size_t> given_up;
+    for (const Point end : {line.s1, line.e1, line.s0, line.e0})
+      for (size_t o : index.near({end.x, end.y, end.x, end.y}))
+        if (grown[o].holds(end) && std::find(given_up.begin(), given_up.end(), o) == given_up.end())
           given_up.push_back(o);
+    const bool buried = std::any_of(given_up.begin(), given_up.end(),
+                                    [&](size_t o) { return grown[o].holds(line.s1) || grown[o].holds(line.e1); });
+    std::optional<std::vector<Point>> path;
+    if (!buried) path = attempt(near);
+    if (!path && !buried) path = attempt(wider);
+    if (!path && !given_up.empty()) {
       for (size_t o : given_up) active[o] = 0;
-      path = attempt(nullptr);
+      path = attempt(near);
+      if (!path) path = attempt(wider);
       for (size_t o : given_up) active[o] = 1;
     }
     paths.push_back(path ? *path : elbow(line));
     taken.add(paths.back(), line.group);
   }
-  Nudger(paths, lines, obstacles, index, options).run();
+  Nudger(paths, lines, plain, index, options).run();
   return paths;
 }
 

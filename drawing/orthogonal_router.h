@@ -42,6 +42,7 @@ struct RouterOptions {
   double hug_cost = 0.2;    // and each unit along a box's side (5 units out) this much: lines take the open
   double centre_cost = 0.02;  // at most this much per unit for a run away from half way between the ends
   double separation = 4;    // lines of different groups side by side end up this far apart
+  double least_separation = 2;  // or at least this far, within the clearance; else they are left on one another
   double window = 200;      // a line first looks for its path this far around its ends
 };
 

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <string>
 
+#include "drawing/work_meter.h"
+
 namespace tqmapper::drawing {
 namespace {
 
@@ -80,28 +82,37 @@ TEST(OrthogonalRouter, KeepsItsClearanceFromTheBoxes) {
     EXPECT_FALSE(wall.grown(4.9).crossed_by(paths[0][i - 1], paths[0][i])) << i;
 }
 
-// Three lines forced past one box edge: no two of different streams end up on
-// one another, and two legs of one stream may.
+// Lines forced past one box edge: no two of different streams end up on one
+// another while they can be parted, and none closer than 2 units (read as one
+// thick line) where too many run there to part them.
 TEST(OrthogonalRouter, NudgesLinesOfDifferentStreamsApart) {
   const std::vector<Box> boxes{{100, 0, 200, 100}};
-  std::vector<LineRequest> lines;
-  for (int i = 0; i < 3; ++i)
-    lines.push_back({{{0, 40.0 + 10 * i}, kRight, -1}, {{300, 40.0 + 10 * i}, kLeft, -1}, i});
-  const auto paths = route_lines(boxes, lines);
-  for (size_t p = 0; p < paths.size(); ++p) expect_sound(paths[p], lines[p], boxes, "line " + std::to_string(p));
-  for (size_t p = 0; p < paths.size(); ++p)
-    for (size_t q = p + 1; q < paths.size(); ++q)
-      for (size_t i = 1; i < paths[p].size(); ++i)
-        for (size_t j = 1; j < paths[q].size(); ++j) {
-          const Point a = paths[p][i - 1], b = paths[p][i], c = paths[q][j - 1], d = paths[q][j];
-          const bool both_horizontal = a.y == b.y && c.y == d.y && a.y == c.y;
-          const bool both_vertical = a.x == b.x && c.x == d.x && a.x == c.x;
-          const double overlap =
-              both_horizontal ? std::min(std::max(a.x, b.x), std::max(c.x, d.x)) - std::max(std::min(a.x, b.x), std::min(c.x, d.x))
-              : both_vertical ? std::min(std::max(a.y, b.y), std::max(c.y, d.y)) - std::max(std::min(a.y, b.y), std::min(c.y, d.y))
-                              : 0.0;
-          EXPECT_LE(overlap, 1e-6) << "lines " << p << " and " << q;
-        }
+  for (const int count : {3, 8}) {
+    std::vector<LineRequest> lines;
+    for (int i = 0; i < count; ++i)
+      lines.push_back({{{0, 40.0 + 2 * i}, kRight, -1}, {{300, 40.0 + 2 * i}, kLeft, -1}, i});
+    const auto paths = route_lines(boxes, lines);
+    for (size_t p = 0; p < paths.size(); ++p) expect_sound(paths[p], lines[p], boxes, "line " + std::to_string(p));
+    for (size_t p = 0; p < paths.size(); ++p)
+      for (size_t q = p + 1; q < paths.size(); ++q)
+        for (size_t i = 1; i < paths[p].size(); ++i)
+          for (size_t j = 1; j < paths[q].size(); ++j) {
+            const Point a = paths[p][i - 1], b = paths[p][i], c = paths[q][j - 1], d = paths[q][j];
+            const bool both_horizontal = a.y == b.y && c.y == d.y;
+            const bool both_vertical = a.x == b.x && c.x == d.x;
+            const double overlap =
+                both_horizontal ? std::min(std::max(a.x, b.x), std::max(c.x, d.x)) - std::max(std::min(a.x, b.x), std::min(c.x, d.x))
+                : both_vertical ? std::min(std::max(a.y, b.y), std::max(c.y, d.y)) - std::max(std::min(a.y, b.y), std::min(c.y, d.y))
+                                : 0.0;
+            if (overlap <= 1e-6) continue;
+            const double apart = both_horizontal ? std::fabs(a.y - c.y) : std::fabs(a.x - c.x);
+            const std::string what = std::to_string(count) + " lines: " + std::to_string(p) + " and " + std::to_string(q);
+            if (count == 3) {
+              EXPECT_GT(apart, 1e-6) << what;
+            }
+            EXPECT_TRUE(apart < 1e-6 || apart >= 2 - 1e-6) << what << " run " << apart << " apart";
+          }
+  }
 }
 
 // An end buried in another box still gets a line; nothing is left unrouted.
@@ -127,6 +138,53 @@ TEST(OrthogonalRouter, RoutesBesideAHugeBox) {
   expect_sound(paths[0], lines[0], boxes, "beside");
   for (const auto& path : paths)
     for (const Point& p : path) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+}
+
+// A small flowsheet: a feed box, a box with a neighbour pushed against it
+// (its outlet's stub ends inside the neighbour once boxes grow by the
+// clearance), and lines forward, back past them and out of the neighbour.
+struct Sheet {
+  std::vector<Box> boxes;
+  std::vector<LineRequest> lines;
+};
+
+void add_tile(Sheet& sheet, double dx, double dy, int group) {
+  const int first = static_cast<int>(sheet.boxes.size());
+  for (const Box& box : {Box{0, 0, 40, 40}, Box{100, 0, 140, 40}, Box{142, 10, 160, 30}, Box{60, 80, 100, 120}})
+    sheet.boxes.push_back({box.left + dx, box.top + dy, box.right + dx, box.bottom + dy});
+  const auto end = [&](double x, double y, Heading facing, int box) { return LineEnd{{x + dx, y + dy}, facing, first + box}; };
+  sheet.lines.push_back({end(40, 20, kRight, 0), end(100, 20, kLeft, 1), group});
+  sheet.lines.push_back({end(140, 20, kRight, 1), end(80, 80, kUp, 3), group + 1});  // its stub is buried
+  sheet.lines.push_back({end(60, 100, kLeft, 3), end(20, 0, kUp, 0), group + 2});
+  sheet.lines.push_back({end(160, 20, kRight, 2), end(100, 100, kRight, 3), group + 3});
+}
+
+// Copies of the sheet side by side, or all on one place: lines with buried
+// ends once searched the whole sheet, and copies on one another made every
+// look-up walk every copy's runs. Four times the copies, about four times
+// the work; every line still meets its ends.
+TEST(OrthogonalRouter, WorkGrowsWithTheSheet) {
+  const struct {
+    const char* what;
+    double spread;  // between copies; 0: stacked
+  } cases[] = {{"side by side", 300}, {"stacked on one place", 0}};
+  for (const auto& c : cases) {
+    const auto steps_for = [&](int copies) {
+      Sheet sheet;
+      for (int k = 0; k < copies; ++k) add_tile(sheet, c.spread * (k % 20), c.spread * (k / 20), 4 * k);
+      look_up_steps = 0;
+      const auto paths = route_lines(sheet.boxes, sheet.lines);
+      const uint64_t steps = look_up_steps;
+      for (size_t p = 0; p < paths.size(); ++p) {
+        EXPECT_GE(paths[p].size(), 2u) << c.what << " line " << p;
+        EXPECT_DOUBLE_EQ(paths[p].front().x, sheet.lines[p].from.at.x) << c.what << " line " << p;
+        EXPECT_DOUBLE_EQ(paths[p].back().y, sheet.lines[p].to.at.y) << c.what << " line " << p;
+      }
+      return steps;
+    };
+    const uint64_t few = steps_for(50), many = steps_for(200);
+    EXPECT_LE(many, few * 9 / 2) << c.what << ": " << few << " steps for 50 copies, " << many << " for 200";
+  }
 }
 
 TEST(Simplified, DropsRepeatsAndStraightRunsButKeepsTurnsBack) {

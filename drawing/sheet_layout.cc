@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "drawing/symbols.h"
+#include "drawing/work_meter.h"
 
 namespace tqmapper::drawing {
 namespace {
@@ -103,6 +104,7 @@ class Obstacles {
     double cost = 0;
     ++query_;
     const auto weigh = [&](uint32_t at) {
+      ++look_up_steps;
       if (seen_[at] == query_) return;
       seen_[at] = query_;
       if (entries_[at].box.overlaps(box)) cost += entries_[at].weight;
@@ -143,6 +145,14 @@ class Obstacles {
   }
   static int64_t key(int64_t x, int64_t y) { return x * 4'000'000'007 + y; }
   void add(const Box& box, double weight) {
+    // Copies of one obstacle (lines of a flowsheet's copies stacked on one
+    // place) are one entry that weighs as much as all of them.
+    const auto [known, added] =
+        index_of_.try_emplace(Key{box.left, box.top, box.right, box.bottom, weight}, static_cast<uint32_t>(entries_.size()));
+    if (!added) {
+      entries_[known->second].weight += weight;
+      return;
+    }
     const auto at = static_cast<uint32_t>(entries_.size());
     entries_.push_back({box, weight});
     seen_.push_back(0);
@@ -155,7 +165,20 @@ class Obstacles {
       for (int64_t x = span->x0; x <= span->x1; ++x) cells_[key(x, y)].push_back(at);
   }
 
+  struct Key {
+    double left, top, right, bottom, weight;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& key) const {
+      size_t hash = 0;
+      for (double v : {key.left, key.top, key.right, key.bottom, key.weight}) hash = hash * 1'000'003 ^ std::hash<double>{}(v);
+      return hash;
+    }
+  };
+
   std::vector<Entry> entries_;
+  std::unordered_map<Key, uint32_t, KeyHash> index_of_;
   std::unordered_map<int64_t, std::vector<uint32_t>> cells_;
   std::vector<uint32_t> everywhere_;
   mutable std::vector<uint64_t> seen_;

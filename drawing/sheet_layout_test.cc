@@ -1,0 +1,55 @@
+// A sheet's layout on figures made here: what it weighs grows with the sheet
+// however its items lie.
+
+#include "drawing/sheet_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "drawing/work_meter.h"
+
+namespace tqmapper::drawing {
+namespace {
+
+// `copies` of a heater feeding a valve, each with its feed, product and duty,
+// side by side or all on one place.
+SheetFigure copies_of_a_small_sheet(int copies, double spread) {
+  SheetFigure sheet;
+  for (int k = 0; k < copies; ++k) {
+    const double dx = spread * (k % 20), dy = spread * (k / 20);
+    const std::string n = " #" + std::to_string(1000 + k);  // names of one width
+    sheet.blocks.push_back({"H-1" + n, "Heater", {100 + dx, 100 + dy}, 1, 0, false, {100 + dx, 140 + dy}});
+    sheet.blocks.push_back({"V-1" + n, "Valve", {220 + dx, 100 + dy}, 0.5, 0, false, {220 + dx, 130 + dy}});
+    sheet.streams.push_back({"feed" + n, false, {{20 + dx, 100 + dy}, {80 + dx, 100 + dy}}, {40 + dx, 130 + dy}, ""});
+    sheet.streams.push_back({"hot" + n, false, {{120 + dx, 100 + dy}, {210 + dx, 100 + dy}}, {165 + dx, 130 + dy}, ""});
+    sheet.streams.push_back({"Q" + n, true, {{100 + dx, 170 + dy}, {100 + dx, 120 + dy}}, {120 + dx, 190 + dy}, "12.50 kW"});
+  }
+  return sheet;
+}
+
+// Copies on one another once made every label's place weigh every copy's
+// lines and labels: four times the copies, about four times the work, and
+// every label placed.
+TEST(SheetLayout, WorkGrowsWithTheSheet) {
+  const struct {
+    const char* what;
+    double spread;
+  } cases[] = {{"side by side", 400}, {"stacked on one place", 0}};
+  for (const auto& c : cases) {
+    const auto steps_for = [&](int copies) {
+      const SheetFigure sheet = copies_of_a_small_sheet(copies, c.spread);
+      look_up_steps = 0;
+      const SheetLayout layout = lay_out(sheet);
+      const uint64_t steps = look_up_steps;
+      EXPECT_EQ(layout.streams.size(), sheet.streams.size()) << c.what;
+      for (const auto& stream : layout.streams) EXPECT_FALSE(stream.label.lines.empty()) << c.what;
+      return steps;
+    };
+    const uint64_t few = steps_for(50), many = steps_for(200);
+    EXPECT_LE(many, few * 9 / 2) << c.what << ": " << few << " steps for 50 copies, " << many << " for 200";
+  }
+}
+
+}  // namespace
+}  // namespace tqmapper::drawing
