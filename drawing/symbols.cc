@@ -228,6 +228,8 @@ Shape shape_of(const std::string& symbol) {
       {"solarpanel", Shape::solar_panel},
       {"waterelectrolyzer", Shape::electrolyser},
       {"reactor_anaerobicdigester", Shape::tank},
+      // DWSIM draws it as a picture filling its box, its connectors on the box's sides.
+      {"reactor_reaktorogibbs", Shape::generic},
   };
   const std::string s = lower(symbol);
   if (const auto found = exact.find(s); found != exact.end()) return found->second;

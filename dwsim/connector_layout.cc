@@ -59,6 +59,14 @@ Layout reactor() {
   return layout;
 }
 
+// The conversion reactor takes its energy into the bottom of the vessel, a
+// quarter of the way across.
+Layout conversion_reactor() {
+  Layout layout = nozzle_drum("Vapor Outlet", "Liquid Outlet");
+  layout.inputs.push_back(power(0.25, 1, kDown, "Energy Stream"));
+  return layout;
+}
+
 // Rigorous columns and refluxed or reboiled absorbers: ten feeds into the
 // left of the shell, side draws out of its right wall, products and duties on
 // the right edge where the condenser and reboiler lines end.
@@ -254,10 +262,52 @@ Layout water_electrolyzer() {
           std::nullopt};
 }
 
-Layout solar_panel() { return {{}, {power(1, 0.5, kRight, "Power Outlet")}, std::nullopt}; }
-
 Layout anaerobic_digester() {
   return {{in(0, 0.6, kLeft, "Inlet 1")}, {in(1, 0.8, kRight, "Outlet 1"), in(0.5, 0, kUp, "Outlet 2")}, std::nullopt};
+}
+
+// DWSIM's dummy block (a CustomUO by ObjectType, drawn by its own class):
+// twenty ports down each side. DWSIM names the outlets #-1, #0, ... by a
+// slip; they are numbered as the inlets are.
+Layout dummy_block() {
+  Layout layout;
+  for (int i = 0; i < 20; ++i) {
+    layout.inputs.push_back(in(0, (i + 1) / 20.0, kLeft, numbered("#", i + 1)));
+    layout.outputs.push_back(in(1, (i + 1) / 20.0, kRight, numbered("#", i + 1)));
+  }
+  return layout;
+}
+
+// DWSIM's external units that draw an icon and place their own connectors.
+Layout hydroelectric_turbine() {
+  return {{in(0, 0.5, kLeft, "Water Inlet")},
+          {in(1, 0.5, kRight, "Water Outlet"), power(0.5, 1, kDown, "Power Outlet")},
+          std::nullopt};
+}
+
+Layout power_source() { return {{}, {power(1, 0.5, kRight, "Power Outlet")}, std::nullopt}; }
+
+Layout energy_mixer() {
+  Layout layout;
+  for (int i = 0; i < 6; ++i) layout.inputs.push_back(power(0, 0.2 * i, kLeft, numbered("Inlet Stream ", i + 1)));
+  layout.outputs = {power(1, 0.5, kRight, "Mixed Stream")};
+  return layout;
+}
+
+Layout pem_fuel_cell() {
+  return {{in(0, 1.0 / 3.0, kLeft, "Hydrogen-Rich Inlet"), in(0, 2.0 / 3.0, kLeft, "Oxygen-Rich Inlet")},
+          {in(1, 0.5, kRight, "Inerts Outlet"), power(0.5, 1, kDown, "Power Outlet")},
+          std::nullopt};
+}
+
+Layout reaktoro_gibbs_reactor() {
+  return {{in(0, 0.5, kLeft, "Inlet")}, {in(1, 0.5, kRight, "Outlet"), power(0.5, 1, kDown, "Heat Outlet")},
+          std::nullopt};
+}
+
+Layout air_cooler() {
+  return {{in(0, 0.5, kLeft, "Fluid Inlet"), power(0.5, 1, kDown, "Power Inlet")}, {in(1, 0.5, kRight, "Fluid Outlet")},
+          std::nullopt};
 }
 
 Layout biogas_upgrader() {
@@ -290,7 +340,7 @@ const std::unordered_map<std::string_view, Layout>& layouts() {
       {"Vessel", vessel()},
       {"TPVessel", vessel()},
       {"HeatExchanger", heat_exchanger()},
-      {"RCT_Conversion", reactor()},
+      {"RCT_Conversion", conversion_reactor()},
       {"RCT_Equilibrium", reactor()},
       {"RCT_Gibbs", reactor()},
       {"RCT_CSTR", cstr()},
@@ -308,14 +358,29 @@ const std::unordered_map<std::string_view, Layout>& layouts() {
       {"FlowsheetUO", sub_flowsheet()},
       {"CapeOpenUO", cape_open()},
       {"WaterElectrolyzer", water_electrolyzer()},
-      {"SolarPanel", solar_panel()},
+      {"SolarPanel", power_source()},
+      {"WindTurbine", power_source()},
+      {"HydroelectricTurbine", hydroelectric_turbine()},
+      {"EnergyMixer", energy_mixer()},
+      {"PEMFC_Amphlett", pem_fuel_cell()},
+      {"PEMFC_ChamberlineKim", pem_fuel_cell()},
+      {"PEMFC_LarminieDicks", pem_fuel_cell()},
+      {"Reactor_ReaktoroGibbs", reaktoro_gibbs_reactor()},
+      {"AirCooler2", air_cooler()},
       {"Reactor_AnaerobicDigester", anaerobic_digester()},
       {"UnitOp_BiogasUpgrader", biogas_upgrader()},
   };
   return table;
 }
 
+// Unit classes drawn by a class of their own under another type's ObjectType.
+const std::unordered_map<std::string_view, Layout>& layouts_by_class() {
+  static const std::unordered_map<std::string_view, Layout> table{{"DummyUO", dummy_block()}};
+  return table;
+}
+
 const Layout* layout_of(std::string_view object_type, std::string_view unit_type) {
+  if (const auto found = layouts_by_class().find(unit_type); found != layouts_by_class().end()) return &found->second;
   const auto& table = layouts();
   if (object_type != "External") {
     if (const auto found = table.find(object_type); found != table.end()) return &found->second;

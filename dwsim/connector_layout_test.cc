@@ -57,6 +57,7 @@ TEST(ConnectorSpots, FollowDwsimsGraphicObjects) {
     const char* name;
   } cases[] = {
       {"RCT_Conversion", "", L::output, 0, 2, 0.89, 0.17, kRight, "Vapor Outlet"},  // at the upper nozzle
+      {"RCT_Conversion", "", L::input, 1, 2, 0.25, 1, kDown, "Energy Stream"},  // into the bottom, not the side
       {"RCT_Equilibrium", "", L::output, 1, 2, 0.89, 0.83, kRight, "Liquid Outlet"},
       {"RCT_Gibbs", "", L::input, 1, 2, 0.11, 0.7, kLeft, "Energy Stream"},
       {"RCT_CSTR", "", L::output, 1, 2, 0.5, 0, kUp, "Vapor Outlet (Optional)"},
@@ -83,6 +84,17 @@ TEST(ConnectorSpots, FollowDwsimsGraphicObjects) {
       {"OT_EnergyRecycle", "", L::input, 0, 1, 0, 0.5, kLeft, "Inlet"},
       {"External", "WaterElectrolyzer", L::output, 1, 2, 1, 2.0 / 3.0, kRight, "Oxygen-Rich Outlet"},
       {"WaterElectrolyzer", "WaterElectrolyzer", L::input, 1, 2, 0.5, 1, kDown, "Power Inlet"},  // newer files
+      // External units that place their own connectors.
+      {"External", "HydroelectricTurbine", L::output, 0, 2, 1, 0.5, kRight, "Water Outlet"},
+      {"External", "HydroelectricTurbine", L::output, 1, 2, 0.5, 1, kDown, "Power Outlet"},
+      {"External", "WindTurbine", L::output, 0, 1, 1, 0.5, kRight, "Power Outlet"},
+      {"External", "EnergyMixer", L::input, 5, 6, 0, 1, kLeft, "Inlet Stream 6"},
+      {"External", "PEMFC_Amphlett", L::input, 1, 2, 0, 2.0 / 3.0, kLeft, "Oxygen-Rich Inlet"},
+      {"External", "PEMFC_LarminieDicks", L::output, 1, 2, 0.5, 1, kDown, "Power Outlet"},
+      {"External", "Reactor_ReaktoroGibbs", L::output, 1, 2, 0.5, 1, kDown, "Heat Outlet"},
+      {"External", "AirCooler2", L::input, 1, 2, 0.5, 1, kDown, "Power Inlet"},
+      // The dummy block is a CustomUO by ObjectType but has a layout of its own.
+      {"CustomUO", "DummyUO", L::output, 19, 20, 1, 1, kRight, "#20"},
   };
   for (const auto& c : cases) {
     const auto spot = known_connector_spot(c.type, c.unit, c.list, c.index, c.count);
@@ -94,6 +106,8 @@ TEST(ConnectorSpots, FollowDwsimsGraphicObjects) {
   }
   EXPECT_TRUE(known_connector_spot("DistillationColumn", "", L::output, 10, 11)->energy);
   EXPECT_FALSE(known_connector_spot("Vessel", "", L::output, 1, 5)->energy);
+  EXPECT_TRUE(known_connector_spot("External", "HydroelectricTurbine", L::output, 1, 2)->energy);
+  EXPECT_TRUE(known_connector_spot("External", "EnergyMixer", L::output, 0, 1)->energy);
 }
 
 TEST(ConnectorSpots, UnknownTypesAndIndicesFallBackToAGenericLayout) {
