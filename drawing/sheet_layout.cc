@@ -70,12 +70,18 @@ Outline stream_arrow(Point centre, double dx, double dy) {
 
 double length_of(Point a, Point b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
-TextBlock text_at(double x, double baseline, std::vector<std::string> lines, bool with_bolt) {
+// `scale` draws the text smaller than the label font, where it fits nowhere at full size.
+TextBlock text_at(double x, double baseline, std::vector<std::string> lines, bool with_bolt, double scale = 1) {
   double width = 0;
   for (size_t i = 0; i < lines.size(); ++i)
     width = std::max(width, text_width(lines[i]) + (i == 1 && with_bolt ? kBoltWidth : 0));
-  const double depth = (static_cast<double>(lines.size()) - 1) * kLineHeight;
-  return {x, baseline, std::move(lines), {x - width / 2, baseline - kAscent, x + width / 2, baseline + depth + kDescent}};
+  width *= scale;
+  const double depth = (static_cast<double>(lines.size()) - 1) * kLineHeight * scale;
+  return {x,
+          baseline,
+          std::move(lines),
+          {x - width / 2, baseline - kAscent * scale, x + width / 2, baseline + depth + kDescent * scale},
+          scale};
 }
 
 // The same text with its box's top-left corner moved to (left, top).
@@ -96,18 +102,19 @@ double height_of(const Box& r) { return r.bottom - r.top; }
 // at everything on the sheet.
 class Obstacles {
  public:
-  void add_hard(const Box& box) { add(box, 100); }
-  void add_soft(const Box& box) { add(box, 10); }
+  void add_hard(const Box& box) { add(box, 1); }
+  void add_block(const Box& box) { add(box, 0); }
 
-  // 100 for each hard obstacle `box` overlaps, 10 for each soft one.
-  double cost(const Box& box) const {
+  // 100 for each hard obstacle `box` overlaps, `block_weight` for each block.
+  double cost(const Box& box, double block_weight) const {
     double cost = 0;
     ++query_;
     const auto weigh = [&](uint32_t at) {
       ++look_up_steps;
       if (seen_[at] == query_) return;
       seen_[at] = query_;
-      if (entries_[at].box.overlaps(box)) cost += entries_[at].weight;
+      const Entry& entry = entries_[at];
+      if (entry.box.overlaps(box)) cost += (entry.hard > 0 ? 100 * entry.hard : 0) + block_weight * entry.blocks;
     };
     const std::optional<CellSpan> span = cells_of(box);
     if (!span || span->cells() > kMostCells) {
@@ -125,9 +132,10 @@ class Obstacles {
  private:
   static constexpr double kCell = 64;
   static constexpr int64_t kMostCells = 4096;
+  // One box and how many hard obstacles and blocks lie exactly there.
   struct Entry {
     Box box;
-    double weight;
+    double hard, blocks;
   };
   struct CellSpan {
     int64_t x0, x1, y0, y1;
@@ -144,17 +152,17 @@ class Obstacles {
     return CellSpan{cell(box.left), cell(box.right), cell(box.top), cell(box.bottom)};
   }
   static int64_t key(int64_t x, int64_t y) { return x * 4'000'000'007 + y; }
-  void add(const Box& box, double weight) {
+  void add(const Box& box, double hard) {
     // Copies of one obstacle (lines of a flowsheet's copies stacked on one
     // place) are one entry that weighs as much as all of them.
     const auto [known, added] =
-        index_of_.try_emplace(Key{box.left, box.top, box.right, box.bottom, weight}, static_cast<uint32_t>(entries_.size()));
+        index_of_.try_emplace(Key{box.left, box.top, box.right, box.bottom, hard}, static_cast<uint32_t>(entries_.size()));
     if (!added) {
-      entries_[known->second].weight += weight;
+      (hard > 0 ? entries_[known->second].hard : entries_[known->second].blocks) += 1;
       return;
     }
     const auto at = static_cast<uint32_t>(entries_.size());
-    entries_.push_back({box, weight});
+    entries_.push_back({box, hard > 0 ? 1.0 : 0.0, hard > 0 ? 0.0 : 1.0});
     seen_.push_back(0);
     const std::optional<CellSpan> span = cells_of(box);
     if (!span || span->cells() > kMostCells) {
@@ -166,13 +174,13 @@ class Obstacles {
   }
 
   struct Key {
-    double left, top, right, bottom, weight;
+    double left, top, right, bottom, hard;
     bool operator==(const Key&) const = default;
   };
   struct KeyHash {
     size_t operator()(const Key& key) const {
       size_t hash = 0;
-      for (double v : {key.left, key.top, key.right, key.bottom, key.weight}) hash = hash * 1'000'003 ^ std::hash<double>{}(v);
+      for (double v : {key.left, key.top, key.right, key.bottom, key.hard}) hash = hash * 1'000'003 ^ std::hash<double>{}(v);
       return hash;
     }
   };
@@ -185,12 +193,16 @@ class Obstacles {
   mutable uint64_t query_ = 0;
 };
 
+// A block's label may touch another block rather than a line; a stream's
+// label touches a block no more readily than a line.
+constexpr double kBlockWeightForBlockLabels = 10, kBlockWeightForStreamLabels = 100;
+
 // The first candidate that touches nothing, else the one that touches least.
 TextBlock place(const std::vector<TextBlock>& candidates, const Obstacles& obstacles) {
   const TextBlock* best = nullptr;
   double least = std::numeric_limits<double>::infinity();
   for (const TextBlock& candidate : candidates) {
-    const double cost = obstacles.cost(candidate.box);
+    const double cost = obstacles.cost(candidate.box, kBlockWeightForBlockLabels);
     if (cost == 0) return candidate;
     if (cost < least) least = cost, best = &candidate;
   }
@@ -218,16 +230,49 @@ std::vector<TextBlock> block_label_places(const BlockLayout& block, const TextBl
   return places;
 }
 
+// How far from its line or arrow a stream's label may be: DWSIM's place, under
+// the stream's own box, is about 22 units from the line.
+constexpr double kNearItsLine = 30;
+// A stream's label is tried beside this many of its longest segments, however
+// long its path.
+constexpr size_t kLabelledSegments = 8;
+
+// The distance between two boxes (0 where they meet).
+double apart(const Box& a, const Box& b) {
+  const double dx = std::max({0.0, a.left - b.right, b.left - a.right});
+  const double dy = std::max({0.0, a.top - b.bottom, b.top - a.bottom});
+  return std::hypot(dx, dy);
+}
+
+// `box` lies within kNearItsLine of the stream's line or arrow.
+bool near_its_line(const StreamLayout& stream, const Box& box) {
+  if (stream.icon && apart(box, stream.icon->box) <= kNearItsLine) return true;
+  for (size_t i = 1; i < stream.path.size(); ++i)
+    if (apart(box, around({stream.path[i - 1], stream.path[i]})) <= kNearItsLine) return true;
+  return stream.path.empty() && !stream.icon;
+}
+
 // Beside the stream's line: where the reader put the label first (DWSIM's
-// place, under the stream's own box), then beside its longest segments.
+// place, under the stream's own box) when that is near the line, then beside
+// its longest segments, then around its arrow.
 std::vector<TextBlock> stream_label_places(const StreamLayout& stream, const TextBlock& text, Point reader_place) {
   std::vector<TextBlock> places;
-  if (finite(reader_place)) places.push_back(text_at(reader_place.x, reader_place.y, text.lines, !stream.duty.empty()));
+  if (finite(reader_place)) {
+    TextBlock at_reader_place =
+        text_at(reader_place.x, reader_place.y, text.lines, !stream.duty.empty(), text.scale);
+    if (near_its_line(stream, at_reader_place.box)) places.push_back(std::move(at_reader_place));
+  }
   std::vector<size_t> segments;
   for (size_t i = 1; i < stream.path.size(); ++i) segments.push_back(i);
-  std::stable_sort(segments.begin(), segments.end(), [&](size_t a, size_t b) {
-    return length_of(stream.path[a - 1], stream.path[a]) > length_of(stream.path[b - 1], stream.path[b]);
-  });
+  const auto longer = [&](size_t a, size_t b) {
+    const double la = length_of(stream.path[a - 1], stream.path[a]), lb = length_of(stream.path[b - 1], stream.path[b]);
+    return la != lb ? la > lb : a < b;  // of equal ones, the first
+  };
+  if (segments.size() > kLabelledSegments) {
+    std::nth_element(segments.begin(), segments.begin() + kLabelledSegments, segments.end(), longer);
+    segments.resize(kLabelledSegments);
+  }
+  std::sort(segments.begin(), segments.end(), longer);
   const double w = width_of(text.box), h = height_of(text.box);
   for (double gap : {kGap, kGap + 8, kGap + 20}) {
     for (size_t i : segments) {
@@ -244,7 +289,36 @@ std::vector<TextBlock> stream_label_places(const StreamLayout& stream, const Tex
       }
     }
   }
+  // Around the stream's arrow, where the line leaves no room.
+  if (stream.icon) {
+    const Box& icon = stream.icon->box;
+    const double cx = (icon.left + icon.right) / 2, cy = (icon.top + icon.bottom) / 2;
+    for (double gap : {kGap, kGap + 8}) {
+      places.push_back(moved(text, cx - w / 2, icon.bottom + gap));
+      places.push_back(moved(text, cx - w / 2, icon.top - gap - h));
+      places.push_back(moved(text, icon.right + gap, cy - h / 2));
+      places.push_back(moved(text, icon.left - gap - w, cy - h / 2));
+    }
+  }
   return places;
+}
+
+// A stream's label: the first of its places that touches nothing, at full
+// size, else drawn smaller; where every place touches something, the one
+// touching least (a block counting as a line), the larger first.
+TextBlock place_stream_label(const StreamLayout& stream, const TextBlock& text, Point reader_place,
+                             const Obstacles& obstacles) {
+  std::optional<TextBlock> best;
+  double least = std::numeric_limits<double>::infinity();
+  for (double scale : {1.0, 0.8, 0.65}) {
+    const TextBlock sized = text_at(0, 0, text.lines, !stream.duty.empty(), scale);
+    for (TextBlock& candidate : stream_label_places(stream, sized, reader_place)) {
+      const double cost = obstacles.cost(candidate.box, kBlockWeightForStreamLabels);
+      if (cost == 0) return candidate;
+      if (cost < least) least = cost, best = std::move(candidate);
+    }
+  }
+  return best ? *best : TextBlock{};
 }
 
 // Advance widths of DejaVu Sans Bold, in ems, for the printable ASCII characters.
@@ -361,7 +435,7 @@ SheetLayout lay_out(const SheetFigure& sheet) {
     for (const auto* mark : {&stream.arrowhead, &stream.icon, &stream.direction})
       if (*mark) obstacles.add_hard((*mark)->box.grown(1));
   }
-  for (const auto& block : layout.blocks) obstacles.add_soft(block.box.grown(1));
+  for (const auto& block : layout.blocks) obstacles.add_block(block.box.grown(1));
 
   for (size_t i = 0; i < layout.blocks.size(); ++i) {
     BlockLayout& block = layout.blocks[i];
@@ -374,7 +448,7 @@ SheetLayout lay_out(const SheetFigure& sheet) {
       stream.label.lines.clear();
       continue;
     }
-    stream.label = place(stream_label_places(stream, stream.label, stream_label_at[i]), obstacles);
+    stream.label = place_stream_label(stream, stream.label, stream_label_at[i], obstacles);
     obstacles.add_hard(stream.label.box.grown(1));
   }
 

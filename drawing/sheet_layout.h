@@ -36,11 +36,13 @@ struct Outline {
 };
 
 // Lines of text centred on `x`, the first baseline at `baseline`, each next
-// line kLineHeight lower; `box` is what the text covers.
+// line kLineHeight lower; `box` is what the text covers. `scale` is its size
+// over the label font's (less than 1 where it fitted nowhere at full size).
 struct TextBlock {
   double x = 0, baseline = 0;
   std::vector<std::string> lines;
   Box box;
+  double scale = 1;
 };
 
 struct BlockLayout {

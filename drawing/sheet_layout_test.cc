@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "drawing/work_meter.h"
@@ -49,6 +50,48 @@ TEST(SheetLayout, WorkGrowsWithTheSheet) {
     const uint64_t few = steps_for(50), many = steps_for(200);
     EXPECT_LE(many, few * 9 / 2) << c.what << ": " << few << " steps for 50 copies, " << many << " for 200";
   }
+}
+
+// A stream in a bundle of lines 12 units apart, whose place under its own box
+// (DWSIM's) a block covers: every place beside it at full size touches a line,
+// and the label once took the block. It is drawn smaller beside its own line.
+TEST(SheetLayout, ACrowdedStreamsLabelIsDrawnSmallerBesideItsLineNotOnABlock) {
+  SheetFigure sheet;
+  sheet.streams.push_back({"crowded", false, {{0, 100}, {200, 100}}, {100, 130}, ""});
+  for (int k = -4; k <= 4; ++k)
+    if (k != 0)
+      sheet.streams.push_back(
+          {"other " + std::to_string(k), false, {{-100, 100.0 + 12 * k}, {300, 100.0 + 12 * k}}, {-1e9, -1e9}, ""});
+  sheet.blocks.push_back({"B", "Tank", {100, 150}, 1.5, 0, false, {100, 1e9}});
+  const SheetLayout layout = lay_out(sheet);
+  const TextBlock& label = layout.streams[0].label;
+  ASSERT_EQ(label.lines.size(), 1u);
+  EXPECT_LT(label.scale, 1);
+  EXPECT_FALSE(label.box.overlaps(layout.blocks[0].box)) << label.box.left << " " << label.box.top;
+  EXPECT_LE(std::fabs((label.box.top + label.box.bottom) / 2 - 100), 30);
+  for (const auto& other : layout.streams)
+    if (&other != &layout.streams[0]) {
+      const Point a = other.path.front(), b = other.path.back();
+      EXPECT_FALSE(label.box.overlaps(Box{a.x, a.y - 0.6, b.x, b.y + 0.6})) << sheet.streams[other.stream].id;
+    }
+}
+
+// A path of 80,000 points (a reader may give one) is labelled beside a few
+// of its longest segments: four times the points, not four times the places
+// weighed.
+TEST(SheetLayout, ALongPathsLabelIsWeighedAtAFewPlaces) {
+  const auto steps_for = [](int points) {
+    SheetFigure sheet;
+    StreamFigure stream{"long", false, {}, {-1e9, -1e9}, ""};
+    for (int i = 0; i < points; ++i) stream.path.push_back({std::floor((i + 1) / 2.0) * 2, std::floor(i / 2.0) * 2});
+    sheet.streams.push_back(stream);
+    look_up_steps = 0;
+    const SheetLayout layout = lay_out(sheet);
+    EXPECT_FALSE(layout.streams[0].label.lines.empty());
+    return look_up_steps;
+  };
+  const uint64_t few = steps_for(20'000), many = steps_for(80'000);
+  EXPECT_LE(many, few * 3 / 2) << few << " steps for 20,000 points, " << many << " for 80,000";
 }
 
 }  // namespace

@@ -39,15 +39,19 @@ void outline(std::ostream& out, const char* css_class, const Outline& shape, con
   out << "/>";
 }
 
-void text(std::ostream& out, const char* css_class, double x, double baseline, const std::string& content) {
-  out << "<text class=\"" << css_class << "\" x=\"" << svg_number(x) << "\" y=\"" << svg_number(baseline) << "\">" << xml_text(content)
-      << "</text>";
+// A label drawn smaller than the label font says its size in its own style,
+// which the style sheet's rule for labels does not override.
+void text(std::ostream& out, const char* css_class, double x, double baseline, const std::string& content,
+          double scale = 1) {
+  out << "<text class=\"" << css_class << "\" x=\"" << svg_number(x) << "\" y=\"" << svg_number(baseline) << "\"";
+  if (scale != 1) out << " style=\"font-size:" << svg_number(kFontSize * scale) << "px\"";
+  out << ">" << xml_text(content) << "</text>";
 }
 
 // DWSIM's lightning mark before a duty, its left edge at x, on the baseline.
-void bolt(std::ostream& out, double x, double baseline) {
-  const std::vector<Point> points{{x + 4.2, baseline - 8}, {x + 0.6, baseline - 3}, {x + 2.6, baseline - 3},
-                                   {x + 1.2, baseline + 1.5}, {x + 5, baseline - 4.4}, {x + 3, baseline - 4.4}};
+void bolt(std::ostream& out, double x, double baseline, double scale) {
+  const auto at = [&](double dx, double dy) { return Point{x + dx * scale, baseline + dy * scale}; };
+  const std::vector<Point> points{at(4.2, -8), at(0.6, -3), at(2.6, -3), at(1.2, 1.5), at(5, -4.4), at(3, -4.4)};
   out << "<polygon class=\"bolt\" points=\"" << points_of(points) << "\" fill=\"#ffd700\" stroke=\"" << kEnergyLine
       << "\" stroke-width=\"0.5\"/>";
 }
@@ -66,12 +70,12 @@ void draw_stream(std::ostream& out, const SheetFigure& sheet, const StreamLayout
   if (stream.icon) outline(out, "icon", *stream.icon, stream.energy ? kEnergyFill : kFill, stream.energy ? kEnergyLine : kLine);
   if (stream.direction) outline(out, "direction", *stream.direction, line);
   const TextBlock& label = stream.label;
-  if (!label.lines.empty()) text(out, "label", label.x, label.baseline, label.lines[0]);
+  if (!label.lines.empty()) text(out, "label", label.x, label.baseline, label.lines[0], label.scale);
   if (label.lines.size() > 1) {
-    const double width = text_width(label.lines[1]);
-    const double left = label.x - (width + 7.0) / 2;
-    bolt(out, left, label.baseline + kLineHeight);
-    text(out, "duty", left + 7.0 + width / 2, label.baseline + kLineHeight, label.lines[1]);
+    const double width = text_width(label.lines[1]) * label.scale, bolt_width = 7.0 * label.scale;
+    const double left = label.x - (width + bolt_width) / 2, baseline = label.baseline + kLineHeight * label.scale;
+    bolt(out, left, baseline, label.scale);
+    text(out, "duty", left + bolt_width + width / 2, baseline, label.lines[1], label.scale);
   }
   out << "</g>\n";
 }

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
+#include <limits>
 #include <map>
 #include <set>
 #include <sstream>
@@ -303,6 +305,27 @@ void expect_drafted(const std::string& what, const std::string& path) {
       lines.push_back({"the line of " + tag,
                        Box{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)}.grown(0.6)});
     }
+  }
+  // A stream's label is next to its own line or arrow, and on no block.
+  const auto apart = [](const Box& a, const Box& b) {
+    const double dx = std::max({0.0, a.left - b.right, b.left - a.right});
+    const double dy = std::max({0.0, a.top - b.bottom, b.top - a.bottom});
+    return std::hypot(dx, dy);
+  };
+  for (const auto& stream : layout.streams) {
+    if (stream.label.lines.empty()) continue;
+    const std::string& tag = sheet.streams[stream.stream].id;
+    double nearest = std::numeric_limits<double>::infinity();
+    for (size_t i = 1; i < stream.path.size(); ++i) {
+      const Point a = stream.path[i - 1], b = stream.path[i];
+      nearest = std::min(nearest, apart(stream.label.box, {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
+                                                           std::max(a.y, b.y)}));
+    }
+    if (stream.icon) nearest = std::min(nearest, apart(stream.label.box, stream.icon->box));
+    EXPECT_LE(nearest, 30) << what << ": the label of " << tag << " is " << nearest << " units from its line";
+    for (const auto& block : layout.blocks)
+      EXPECT_FALSE(stream.label.box.overlaps(block.box))
+          << what << ": the label of " << tag << " is on " << sheet.blocks[block.block].id;
   }
   for (size_t i = 0; i < labels.size(); ++i) {
     for (const auto* others : {&lines, &marks})
