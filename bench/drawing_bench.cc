@@ -7,7 +7,9 @@
 // every stream line (dwsim/stream_path.h, on the model read beforehand) with
 // its look-ups, and the layout and SVG of the walked run (walked beforehand).
 // Named drawing_scale/<arrangement>/<implementation>/<copies>; `ops` is the
-// number of copies, so time per operation is time per copy.
+// number of copies, so time per operation is time per copy. And the layout
+// and SVG of one stream whose path has 20,000 and 80,000 points
+// (drawing_label/staircase/layout_svg/<points>, `ops` its points).
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -24,6 +26,7 @@
 
 #include "bench/repeated_case.h"
 #include "core/text.h"
+#include "drawing/svg_drawing.h"
 #include "drawing/work_meter.h"
 #include "dwsim/document_source.h"
 #include "dwsim/dwsim_reader.h"
@@ -151,6 +154,22 @@ void lay_out_and_write(benchmark::State& state, Scale scale) {
   set_figures(state, generated);
 }
 
+// One stream of `points` points (a staircase, as a reader may give one) laid
+// out and written: the label is weighed at a few places however long the path.
+void long_path(benchmark::State& state, size_t points) {
+  drawing::Picture picture;
+  picture.sheets.emplace_back();
+  drawing::StreamFigure stream{"long", false, {}, {0, 30}, ""};
+  for (size_t i = 0; i < points; ++i)
+    stream.path.push_back({static_cast<double>((i + 1) / 2 * 2), static_cast<double>(i / 2 * 2)});
+  picture.sheets.back().streams.push_back(std::move(stream));
+  for (auto _ : state) {
+    std::ofstream out("/dev/null");
+    drawing::write_svg(picture, out);
+  }
+  state.counters["ops"] = static_cast<double>(points);
+}
+
 void register_all() {
   // By document, so that each is written once.
   for (const Scale& scale : kScales) {
@@ -167,6 +186,12 @@ void register_all() {
           ->Unit(benchmark::kMillisecond)
           ->Iterations(1);
   }
+  for (size_t points : {20'000, 80'000})
+    benchmark::RegisterBenchmark(("drawing_label/staircase/layout_svg/" + std::to_string(points)).c_str(), long_path,
+                                 points)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
 }
 
 }  // namespace

@@ -514,7 +514,8 @@ class Nudger {
          BoxIndex& index, const RouterOptions& options)
       : paths_(paths), lines_(lines), boxes_(boxes), index_(index), options_(options) {}
 
-  void run() {
+  // Returns whether a path moved.
+  bool run() {
     collect();
     std::vector<std::vector<double>> offsets(paths_.size());
     for (size_t i = 0; i < paths_.size(); ++i) offsets[i].assign(paths_[i].size() > 0 ? paths_[i].size() - 1 : 0, 0.0);
@@ -523,8 +524,13 @@ class Nudger {
       if (!same(a.at, b.at)) return a.at < b.at;
       return a.lo < b.lo;
     });
+    // A cluster: segments on one line whose spans overlap one another in a chain.
+    struct Cluster {
+      size_t first, last;
+      double lo, hi;
+    };
+    std::vector<Cluster> clusters;
     for (size_t first = 0; first < segments_.size();) {
-      // A cluster: segments on one line whose spans overlap one another in a chain.
       size_t last = first + 1;
       double reach = segments_[first].hi;
       while (last < segments_.size() && segments_[last].is_horizontal == segments_[first].is_horizontal &&
@@ -532,10 +538,52 @@ class Nudger {
         reach = std::max(reach, segments_[last].hi);
         ++last;
       }
-      spread(first, last, offsets);
+      clusters.push_back({first, last, segments_[first].lo, reach});
       first = last;
     }
-    for (size_t i = 0; i < paths_.size(); ++i) apply(i, offsets[i]);
+    // Clusters on lines closer than the least separation, whose stretches
+    // overlap, are parted as one: runs 1 unit apart read as one thick line.
+    // The clusters of one line are apart and in order, so each finds those it
+    // meets on a nearby line by a binary search.
+    std::vector<size_t> root(clusters.size());
+    for (size_t c = 0; c < clusters.size(); ++c) root[c] = c;
+    const auto find = [&](size_t c) {
+      while (root[c] != c) c = root[c] = root[root[c]];
+      return c;
+    };
+    const auto segment_of = [&](size_t c) -> const Segment& { return segments_[clusters[c].first]; };
+    std::vector<size_t> line_starts;  // the first cluster of each line
+    for (size_t c = 0; c < clusters.size(); ++c)
+      if (c == 0 || segment_of(c).is_horizontal != segment_of(c - 1).is_horizontal ||
+          !same(segment_of(c).at, segment_of(c - 1).at))
+        line_starts.push_back(c);
+    line_starts.push_back(clusters.size());
+    for (size_t l = 1; l + 1 < line_starts.size(); ++l) {
+      const Segment& line = segment_of(line_starts[l]);
+      for (size_t k = l; k-- > 0;) {
+        const Segment& other = segment_of(line_starts[k]);
+        if (other.is_horizontal != line.is_horizontal || line.at - other.at >= options_.least_separation) break;
+        const auto begin = clusters.begin() + static_cast<std::ptrdiff_t>(line_starts[k]);
+        const auto end = clusters.begin() + static_cast<std::ptrdiff_t>(line_starts[k + 1]);
+        for (size_t c = line_starts[l]; c < line_starts[l + 1]; ++c) {
+          ++look_up_steps;
+          auto d = std::lower_bound(begin, end, clusters[c].lo + kEps,
+                                    [](const Cluster& cluster, double lo) { return cluster.hi < lo; });
+          for (; d != end && d->lo < clusters[c].hi - kEps; ++d) {
+            ++look_up_steps;
+            root[find(static_cast<size_t>(d - clusters.begin()))] = find(c);
+          }
+        }
+      }
+    }
+    std::vector<std::vector<size_t>> parted(clusters.size());
+    for (size_t c = 0; c < clusters.size(); ++c)
+      for (size_t k = clusters[c].first; k < clusters[c].last; ++k) parted[find(c)].push_back(k);
+    for (const auto& members : parted)
+      if (!members.empty()) spread(members, offsets);
+    bool moved = false;
+    for (size_t i = 0; i < paths_.size(); ++i) moved = apply(i, offsets[i]) || moved;
+    return moved;
   }
 
  private:
@@ -571,30 +619,41 @@ class Nudger {
     }
   }
 
-  // Gives each group of the cluster [first, last) its own offset.
-  void spread(size_t first, size_t last, std::vector<std::vector<double>>& offsets) {
+  // Gives each group of the cluster (segments' indices, on one line or on
+  // lines closer than the least separation) its own offset.
+  void spread(const std::vector<size_t>& cluster, std::vector<std::vector<double>>& offsets) {
     struct Member {
       int group;
       int tendency;
       bool fixed;
+      double at;  // the line it runs on
     };
     std::vector<Member> members;
     member_of_.clear();
-    for (size_t k = first; k < last; ++k) {
+    bool one_line = true;
+    for (size_t k : cluster) {
       const Segment& s = segments_[k];
+      one_line = one_line && same(s.at, segments_[cluster.front()].at);
       const int group = lines_[s.path].group;
       const auto [found, added] = member_of_.try_emplace(group, members.size());
-      if (added) members.push_back({group, s.tendency, !s.movable});
+      if (added) members.push_back({group, s.tendency, !s.movable, s.at});
       else members[found->second].fixed = members[found->second].fixed || !s.movable;
     }
     if (members.size() < 2) return;
     std::stable_sort(members.begin(), members.end(), [](const Member& a, const Member& b) {
-      return a.tendency != b.tendency ? a.tendency < b.tendency : a.group < b.group;
+      if (a.tendency != b.tendency) return a.tendency < b.tendency;
+      if (!same(a.at, b.at)) return a.at < b.at;
+      return a.group < b.group;
     });
-    // Slots centred on the line, or on the member that cannot move.
+    // Slots centred on the line (the middle of the lines), or on the member that cannot move.
     double centre = (static_cast<double>(members.size()) - 1) / 2;
+    double base = segments_[cluster.front()].at;
+    if (!one_line) {
+      base = 0;
+      for (const Member& m : members) base += m.at / static_cast<double>(members.size());
+    }
     for (size_t m = 0; m < members.size(); ++m)
-      if (members[m].fixed) centre = static_cast<double>(m);
+      if (members[m].fixed) centre = static_cast<double>(m), base = members[m].at;
     double widest = 0;
     for (size_t m = 0; m < members.size(); ++m) widest = std::max(widest, std::fabs(static_cast<double>(m) - centre));
     // Stay within the clearance, so that no run moves into a box. Lines
@@ -604,17 +663,17 @@ class Nudger {
     if (gap < options_.least_separation) return;
     member_of_.clear();
     for (size_t m = 0; m < members.size(); ++m) member_of_[members[m].group] = m;
-    for (size_t k = first; k < last; ++k) {
+    for (size_t k : cluster) {
       const Segment& s = segments_[k];
       if (!s.movable) continue;
       const size_t m = member_of_.at(lines_[s.path].group);
-      if (!members[m].fixed) offsets[s.path][s.index] = (static_cast<double>(m) - centre) * gap;
+      if (!members[m].fixed) offsets[s.path][s.index] = (static_cast<double>(m) - centre) * gap + (base - s.at);
     }
   }
 
-  // Moves the path's segments by their offsets, unless that breaks it.
-  void apply(size_t p, const std::vector<double>& offsets) {
-    if (std::none_of(offsets.begin(), offsets.end(), [](double v) { return v != 0.0; })) return;
+  // Moves the path's segments by their offsets, unless that breaks it; returns whether it moved.
+  bool apply(size_t p, const std::vector<double>& offsets) {
+    if (std::none_of(offsets.begin(), offsets.end(), [](double v) { return v != 0.0; })) return false;
     std::vector<Point> moved = paths_[p];
     const auto& path = paths_[p];
     for (size_t i = 0; i + 1 < path.size(); ++i) {
@@ -631,16 +690,17 @@ class Nudger {
       // Every segment keeps its direction, and a moved one stays out of the boxes.
       const double before_x = path[i + 1].x - path[i].x, before_y = path[i + 1].y - path[i].y;
       const double after_x = moved[i + 1].x - moved[i].x, after_y = moved[i + 1].y - moved[i].y;
-      if (sign(before_x) != sign(after_x) || sign(before_y) != sign(after_y)) return;
+      if (sign(before_x) != sign(after_x) || sign(before_y) != sign(after_y)) return false;
       if (same(moved[i], path[i]) && same(moved[i + 1], path[i + 1])) continue;
       const Box reach{std::min(moved[i].x, moved[i + 1].x), std::min(moved[i].y, moved[i + 1].y),
                       std::max(moved[i].x, moved[i + 1].x), std::max(moved[i].y, moved[i + 1].y)};
       for (size_t b : index_.near(reach)) {
         const Box& box = boxes_[b];
-        if (box.crossed_by(moved[i], moved[i + 1]) && !box.crossed_by(path[i], path[i + 1])) return;
+        if (box.crossed_by(moved[i], moved[i + 1]) && !box.crossed_by(path[i], path[i + 1])) return false;
       }
     }
     paths_[p] = moved;
+    return true;
   }
 
   std::vector<std::vector<Point>>& paths_;
@@ -787,7 +847,9 @@ std::vector<std::vector<Point>> route_lines(const std::vector<Box>& obstacles, c
     paths.push_back(path ? *path : elbow(line));
     taken.add(paths.back(), line.group);
   }
-  Nudger(paths, lines, plain, index, options).run();
+  // Runs parted may come near others: part again, a few times at most.
+  for (int pass = 0; pass < 3; ++pass)
+    if (!Nudger(paths, lines, plain, index, options).run()) break;
   return paths;
 }
 

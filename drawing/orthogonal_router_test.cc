@@ -115,6 +115,19 @@ TEST(OrthogonalRouter, NudgesLinesOfDifferentStreamsApart) {
   }
 }
 
+// Lines whose middle runs fall on coordinates 1 unit apart (the edges of two
+// boxes that overlap, say) ran side by side and read as one thick line: they
+// are parted as those on one coordinate are.
+TEST(OrthogonalRouter, PartsRunsThatLieCloserThanTheLeastSeparation) {
+  const std::vector<LineRequest> lines{{{{0, 50}, kRight, -1}, {{300, 80}, kLeft, -1}, 0},
+                                       {{{2, 52}, kRight, -1}, {{300, 82}, kLeft, -1}, 1}};
+  const auto paths = route_lines({}, lines);
+  for (size_t p = 0; p < paths.size(); ++p) expect_sound(paths[p], lines[p], {}, "line " + std::to_string(p));
+  ASSERT_EQ(paths[0].size(), 4u);
+  ASSERT_EQ(paths[1].size(), 4u);
+  EXPECT_GE(std::fabs(paths[0][1].x - paths[1][1].x), 2 - 1e-9) << paths[0][1].x << " " << paths[1][1].x;
+}
+
 // An end buried in another box still gets a line; nothing is left unrouted.
 TEST(OrthogonalRouter, RoutesEvenWhenAnEndIsBuried) {
   const std::vector<Box> boxes{{0, 0, 40, 40}, {30, 10, 90, 30}};

@@ -8,6 +8,7 @@
 #include <numbers>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "drawing/symbols.h"
@@ -330,6 +331,99 @@ constexpr std::array<double, 95> kWidths{
     0.500, 0.675, 0.716, 0.593, 0.716, 0.678, 0.435, 0.716, 0.712, 0.343, 0.343, 0.665, 0.343, 1.042, 0.712, 0.687,
     0.716, 0.716, 0.493, 0.595, 0.478, 0.712, 0.652, 0.924, 0.645, 0.652, 0.582, 0.712, 0.365, 0.712, 0.838};
 
+// Lines closer than this read as one; stretches shorter than kLeastOverlap
+// are where lines meet, not where they run together.
+constexpr double kTogether = 2.0, kLeastOverlap = 3.0, kOverlapMargin = 2.5;
+constexpr size_t kOverlapNames = 3;
+
+// The stretches where segments of different streams run on one another or
+// closer than kTogether: by orientation and line, each band of lines closer
+// than kTogether swept along once.
+std::vector<Overlap> overlaps_of(const std::vector<StreamLayout>& streams) {
+  struct Run {
+    bool horizontal;
+    double at, lo, hi;
+    size_t stream;  // into the layout's streams
+  };
+  std::vector<Run> runs;
+  for (size_t s = 0; s < streams.size(); ++s) {
+    const auto& path = streams[s].path;
+    for (size_t i = 1; i < path.size(); ++i) {
+      const Point a = path[i - 1], b = path[i];
+      if (a.y == b.y && a.x != b.x) runs.push_back({true, a.y, std::min(a.x, b.x), std::max(a.x, b.x), s});
+      else if (a.x == b.x && a.y != b.y) runs.push_back({false, a.x, std::min(a.y, b.y), std::max(a.y, b.y), s});
+    }
+  }
+  std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) {
+    return a.horizontal != b.horizontal ? a.horizontal < b.horizontal : a.at < b.at;
+  });
+  std::vector<Overlap> overlaps;
+  struct Event {
+    double along;
+    bool starts;
+    size_t run;
+  };
+  std::vector<Event> events;
+  std::unordered_map<size_t, int> active;  // runs of each stream open at the sweep
+  for (size_t first = 0; first < runs.size();) {
+    size_t last = first + 1;
+    while (last < runs.size() && runs[last].horizontal == runs[first].horizontal &&
+           runs[last].at - runs[last - 1].at < kTogether)
+      ++last;
+    if (last - first >= 2) {
+      events.clear();
+      for (size_t r = first; r < last; ++r) {
+        events.push_back({runs[r].lo, true, r});
+        events.push_back({runs[r].hi, false, r});
+      }
+      // Ends before starts where they meet: lines that only touch end to end do not overlap.
+      std::sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
+        return a.along != b.along ? a.along < b.along : a.starts < b.starts;
+      });
+      active.clear();
+      bool open = false;  // a stretch of several streams is open
+      double since = 0;   // where it began
+      std::vector<size_t> seen;  // its streams
+      std::unordered_set<size_t> counted;
+      const auto note = [&](size_t stream) {
+        if (counted.insert(stream).second) seen.push_back(stream);
+      };
+      for (const Event& event : events) {
+        ++look_up_steps;
+        const size_t stream = runs[event.run].stream;
+        if (event.starts) {
+          ++active[stream];
+          if (open) {
+            note(stream);
+          } else if (active.size() >= 2) {
+            open = true;
+            since = event.along;
+            for (const auto& [running, runs_open] : active) note(running);
+          }
+          continue;
+        }
+        if (--active[stream] == 0) active.erase(stream);
+        if (!open || active.size() >= 2) continue;
+        if (event.along - since >= kLeastOverlap) {
+          Overlap overlap;
+          const double low = runs[first].at - kOverlapMargin, high = runs[last - 1].at + kOverlapMargin;
+          overlap.box = runs[first].horizontal ? Box{since, low, event.along, high} : Box{low, since, high, event.along};
+          std::sort(seen.begin(), seen.end());
+          overlap.count = seen.size();
+          seen.resize(std::min(seen.size(), kOverlapNames));
+          overlap.streams = seen;
+          overlaps.push_back(std::move(overlap));
+        }
+        open = false;
+        seen.clear();
+        counted.clear();
+      }
+    }
+    first = last;
+  }
+  return overlaps;
+}
+
 }  // namespace
 
 double text_width(const std::string& text) {
@@ -452,6 +546,10 @@ SheetLayout lay_out(const SheetFigure& sheet) {
     obstacles.add_hard(stream.label.box.grown(1));
   }
 
+  layout.overlaps = overlaps_of(layout.streams);
+  for (auto& overlap : layout.overlaps)
+    for (size_t& s : overlap.streams) s = layout.streams[s].stream;
+
   for (const auto& block : layout.blocks) {
     add_to(layout.bounds, layout.empty, block.box);
     add_to(layout.bounds, layout.empty, block.label.box);
@@ -461,6 +559,7 @@ SheetLayout lay_out(const SheetFigure& sheet) {
     if (stream.icon) add_to(layout.bounds, layout.empty, stream.icon->box);
     if (!stream.label.lines.empty()) add_to(layout.bounds, layout.empty, stream.label.box);
   }
+  for (const auto& overlap : layout.overlaps) add_to(layout.bounds, layout.empty, overlap.box);
   return layout;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // One flowsheet's drawing worked out before it is written (svg_drawing.h
 // writes it): each block's box, each stream's line with its arrowheads and
-// the arrow DWSIM draws where the stream's own box is, and every label placed
-// where it touches no line, arrowhead, symbol or other label.
+// the arrow DWSIM draws where the stream's own box is, every label placed
+// where it touches no line, arrowhead, symbol or other label, and the
+// stretches where lines of different streams lie on one another.
 //
 // How the figures are read (picture.h; the giver's units, y downwards):
 // - a block's centre is the centre of its box, which is 40 units wide times
@@ -77,9 +78,19 @@ struct StreamLayout {
   TextBlock label;                   // the tag, and the duty under it
 };
 
+// A stretch where lines of different streams lie on one another, or closer
+// than they can be told apart: the giver's geometry left no room to part them
+// there, and the drawing marks it.
+struct Overlap {
+  Box box;                      // the stretch, a few units wider than its lines
+  std::vector<size_t> streams;  // into SheetFigure::streams, the first few in the sheet's order
+  size_t count = 0;             // how many streams run there
+};
+
 struct SheetLayout {
   std::vector<BlockLayout> blocks;
   std::vector<StreamLayout> streams;
+  std::vector<Overlap> overlaps;
   Box bounds;  // everything drawn
   bool empty = true;
 };

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 
+#include "drawing/svg_drawing.h"
 #include "drawing/work_meter.h"
 
 namespace tqmapper::drawing {
@@ -92,6 +94,56 @@ TEST(SheetLayout, ALongPathsLabelIsWeighedAtAFewPlaces) {
   };
   const uint64_t few = steps_for(20'000), many = steps_for(80'000);
   EXPECT_LE(many, few * 3 / 2) << few << " steps for 20,000 points, " << many << " for 80,000";
+}
+
+// Where the giver leaves lines of different streams on one another, or closer
+// than they can be told apart, the drawing marks the stretch, naming them;
+// lines that only cross, meet end to end or are one stream's are not marked.
+TEST(SheetLayout, MarksWhereLinesOfSeveralStreamsRunOnOneAnother) {
+  const struct {
+    const char* what;
+    std::vector<Point> second;
+    size_t marks;
+  } cases[] = {
+      {"on one another", {{50, 100}, {150, 100}}, 1},
+      {"1 unit apart", {{50, 101}, {150, 101}}, 1},
+      {"4 units apart", {{50, 104}, {150, 104}}, 0},
+      {"crossing", {{100, 50}, {100, 150}}, 0},
+      {"end to end", {{200, 100}, {300, 100}}, 0},
+      {"meeting for a unit", {{199, 100}, {300, 100}}, 0},
+  };
+  for (const auto& c : cases) {
+    SheetFigure sheet;
+    sheet.streams.push_back({"first", false, {{0, 100}, {200, 100}}, {-1e9, -1e9}, ""});
+    sheet.streams.push_back({"second", false, c.second, {-1e9, -1e9}, ""});
+    const SheetLayout layout = lay_out(sheet);
+    ASSERT_EQ(layout.overlaps.size(), c.marks) << c.what;
+    if (c.marks == 0) continue;
+    const Overlap& overlap = layout.overlaps[0];
+    EXPECT_EQ(overlap.count, 2u) << c.what;
+    EXPECT_EQ(overlap.streams, (std::vector<size_t>{0, 1})) << c.what;
+    EXPECT_NEAR(overlap.box.left, 50, 1e-9) << c.what;
+    EXPECT_NEAR(overlap.box.right, 150, 1e-9) << c.what;
+  }
+  // One stream's legs doubling back on themselves are not marked.
+  SheetFigure one;
+  one.streams.push_back({"back", false, {{0, 100}, {200, 100}, {200, 120}, {200, 100}, {50, 100}}, {-1e9, -1e9}, ""});
+  EXPECT_TRUE(lay_out(one).overlaps.empty());
+}
+
+// The mark is drawn over the lines, saying how many streams and which.
+TEST(SheetLayout, TheMarkNamesTheStreams) {
+  Picture picture;
+  picture.sheets.emplace_back();
+  for (int k = 0; k < 5; ++k)
+    picture.sheets[0].streams.push_back({"s" + std::to_string(k), false, {{0, 100}, {200, 100}}, {-1e9, -1e9}, ""});
+  std::ostringstream svg;
+  write_svg(picture, svg);
+  const std::string text = svg.str();
+  EXPECT_NE(text.find("<g class=\"overlaps\"><rect class=\"overlap\""), std::string::npos) << text;
+  EXPECT_NE(text.find("<title>5 streams run on one another here: s0, s1, s2 and 2 more</title>"), std::string::npos)
+      << text;
+  EXPECT_GT(text.find("class=\"overlaps\""), text.rfind("class=\"stream\""));  // over the lines
 }
 
 }  // namespace

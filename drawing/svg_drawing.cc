@@ -21,6 +21,7 @@ constexpr const char* kFill = "#dae6f0";
 constexpr const char* kEnergyLine = "#b8860b";
 constexpr const char* kEnergyFill = "#ffffe0";
 constexpr const char* kRecycleLine = "#f08c28";
+constexpr const char* kOverlap = "#d62728";  // where the file leaves lines of several streams on one another
 
 std::string points_of(const std::vector<Point>& points) {
   std::string text;
@@ -80,6 +81,18 @@ void draw_stream(std::ostream& out, const SheetFigure& sheet, const StreamLayout
   out << "</g>\n";
 }
 
+// A band over lines of different streams that lie on one another, naming them.
+void draw_overlap(std::ostream& out, const SheetFigure& sheet, const Overlap& overlap) {
+  const Box& box = overlap.box;
+  out << "<rect class=\"overlap\" x=\"" << svg_number(box.left) << "\" y=\"" << svg_number(box.top) << "\" width=\""
+      << svg_number(box.right - box.left) << "\" height=\"" << svg_number(box.bottom - box.top) << "\" rx=\"2\"><title>"
+      << overlap.count << " streams run on one another here: ";
+  for (size_t i = 0; i < overlap.streams.size(); ++i)
+    out << (i == 0 ? "" : ", ") << xml_text(sheet.streams[overlap.streams[i]].id);
+  if (overlap.count > overlap.streams.size()) out << " and " << overlap.count - overlap.streams.size() << " more";
+  out << "</title></rect>";
+}
+
 void draw_block(std::ostream& out, const SheetFigure& sheet, const BlockLayout& block) {
   out << "<g class=\"block\" data-id=\"" << xml_text(sheet.blocks[block.block].id) << "\" data-symbol=\"" << xml_text(block.symbol)
       << "\">";
@@ -133,8 +146,10 @@ void write_svg(const Picture& picture, std::ostream& out) {
       << "  polyline.material { stroke: " << kLine << "; }\n"
       << "  polyline.energy { stroke: " << kEnergyLine << "; }\n"
       << "  polyline.recycle { stroke: " << kRecycleLine << "; stroke-dasharray: 1.5 2.5; }\n"
-      << "  polygon.icon { stroke-width: 0.8; }\n"
-      << "  text { font-family: 'DejaVu Sans', sans-serif; }\n"
+      << "  polygon.icon { stroke-width: 0.8; }\n";
+  if (std::any_of(placed.begin(), placed.end(), [](const Placed& p) { return !p.layout.overlaps.empty(); }))
+    out << "  rect.overlap { fill: " << kOverlap << "; fill-opacity: 0.25; stroke: " << kOverlap << "; stroke-width: 0.5; }\n";
+  out << "  text { font-family: 'DejaVu Sans', sans-serif; }\n"
       << "  text.label, text.duty { font-size: " << svg_number(kFontSize) << "px; font-weight: bold; fill: " << kLine
       << "; stroke: none; text-anchor: middle; }\n"
       << "  text.title { font-size: " << svg_number(kFontSize * 1.2) << "px; fill: #333; font-weight: bold; }\n"
@@ -153,6 +168,11 @@ void write_svg(const Picture& picture, std::ostream& out) {
           << "\">" << xml_text(item.sheet->name.empty() ? "Not on any flowsheet" : "Flowsheet " + item.sheet->name)
           << "</text>\n";
     for (const auto& stream : item.layout.streams) draw_stream(out, *item.sheet, stream);
+    if (!item.layout.overlaps.empty()) {
+      out << "<g class=\"overlaps\">";
+      for (const Overlap& overlap : item.layout.overlaps) draw_overlap(out, *item.sheet, overlap);
+      out << "</g>\n";
+    }
     for (const auto& block : item.layout.blocks) draw_block(out, *item.sheet, block);
     out << "</g>\n";
   }

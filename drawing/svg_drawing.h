@@ -18,7 +18,11 @@
 //     dotted, class "recycle", their points joined giving the path),
 //     <polygon class="arrow">, a <polygon class="icon"> or
 //     <polygon class="direction">, <text class="label"> and for energy
-//     streams <text class="duty">.
+//     streams <text class="duty"> (a label drawn smaller says its
+//     font-size in its style);
+//   after the streams, <g class="overlaps"> holding a <rect class="overlap">
+//     with a <title> for each stretch where lines of several streams lie on
+//     one another (sheet_layout.h).
 
 #include <ostream>
 
