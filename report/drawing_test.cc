@@ -2,13 +2,16 @@
 // flowsheets written here (blocks in a row, in a column, turned and mirrored,
 // a recycle run back past several blocks): no line runs through a block but
 // at its own two ends, every line meets its connectors square, no label sits
-// on a line, an arrowhead or another label, and every block and stream of the
-// file is drawn. The file is read through the reader as any consumer does;
-// the connectors' facings come from the DWSIM model read alongside.
+// on a line, an arrowhead or another label, a stream's label stays by its own
+// line, lines of different streams are parted or marked, and every block and
+// stream of the file is drawn; the last three also on DWSIM's own samples.
+// The file is read through the reader as any consumer does; the connectors'
+// facings come from the DWSIM model read alongside.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <algorithm>
 #include <limits>
 #include <map>
@@ -225,6 +228,69 @@ bool crosses(const Box& box, Point a, Point b) {
          inside.top < segment.bottom && inside.left < inside.right && inside.top < inside.bottom;
 }
 
+// The distance between two boxes (0 where they touch or overlap).
+double apart(const Box& a, const Box& b) {
+  const double dx = std::max({0.0, a.left - b.right, b.left - a.right});
+  const double dy = std::max({0.0, a.top - b.bottom, b.top - a.bottom});
+  return std::hypot(dx, dy);
+}
+
+Box segment_box(Point a, Point b) { return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)}; }
+
+// A stream's label is next to its own line or arrow (within 30 units), and on no block.
+void expect_labels_by_their_streams(const std::string& what, const drawing::SheetFigure& sheet,
+                                    const SheetLayout& layout) {
+  for (const auto& stream : layout.streams) {
+    if (stream.label.lines.empty()) continue;
+    const std::string& tag = sheet.streams[stream.stream].id;
+    double nearest = std::numeric_limits<double>::infinity();
+    for (size_t i = 1; i < stream.path.size(); ++i)
+      nearest = std::min(nearest, apart(stream.label.box, segment_box(stream.path[i - 1], stream.path[i])));
+    if (stream.icon) nearest = std::min(nearest, apart(stream.label.box, stream.icon->box));
+    EXPECT_LE(nearest, 30) << what << ": the label of " << tag << " is " << nearest << " units from its line";
+    for (const auto& block : layout.blocks)
+      EXPECT_FALSE(stream.label.box.overlaps(block.box))
+          << what << ": the label of " << tag << " is on " << sheet.blocks[block.block].id;
+  }
+}
+
+// Lines of two streams are parted at least 2 units, or where they run closer
+// over 3 units or more the drawing marks the stretch: checked pair by pair of
+// segments, apart from how the layout finds them.
+void expect_close_runs_marked(const std::string& what, const drawing::SheetFigure& sheet, const SheetLayout& layout) {
+  struct Segment {
+    Point a, b;
+    size_t stream;
+  };
+  std::vector<Segment> segments;
+  for (const auto& stream : layout.streams)
+    for (size_t i = 1; i < stream.path.size(); ++i) segments.push_back({stream.path[i - 1], stream.path[i], stream.stream});
+  for (size_t p = 0; p < segments.size(); ++p)
+    for (size_t q = p + 1; q < segments.size(); ++q) {
+      const Segment &s = segments[p], &t = segments[q];
+      if (s.stream == t.stream) continue;
+      const bool horizontal = s.a.y == s.b.y && t.a.y == t.b.y && s.a.x != s.b.x && t.a.x != t.b.x;
+      const bool vertical = s.a.x == s.b.x && t.a.x == t.b.x && s.a.y != s.b.y && t.a.y != t.b.y;
+      if (!horizontal && !vertical) continue;
+      const double gap = horizontal ? std::fabs(s.a.y - t.a.y) : std::fabs(s.a.x - t.a.x);
+      const Box shared{std::max(segment_box(s.a, s.b).left, segment_box(t.a, t.b).left),
+                       std::max(segment_box(s.a, s.b).top, segment_box(t.a, t.b).top),
+                       std::min(segment_box(s.a, s.b).right, segment_box(t.a, t.b).right),
+                       std::min(segment_box(s.a, s.b).bottom, segment_box(t.a, t.b).bottom)};
+      const double length = horizontal ? shared.right - shared.left : shared.bottom - shared.top;
+      if (gap >= 2 || length < 3) continue;
+      const Point middle = horizontal ? Point{(shared.left + shared.right) / 2, (s.a.y + t.a.y) / 2}
+                                      : Point{(s.a.x + t.a.x) / 2, (shared.top + shared.bottom) / 2};
+      bool marked = false;
+      for (const auto& overlap : layout.overlaps)
+        marked = marked || (overlap.box.left <= middle.x && middle.x <= overlap.box.right &&
+                            overlap.box.top <= middle.y && middle.y <= overlap.box.bottom);
+      EXPECT_TRUE(marked) << what << ": " << sheet.streams[s.stream].id << " and " << sheet.streams[t.stream].id
+                          << " run " << gap << " apart for " << length << " units at " << middle.x << ", "
+                          << middle.y << ", unmarked";
+    }
+}
+
 void expect_drafted(const std::string& what, const std::string& path) {
   const dwsim::Simulation model = dwsim::read_simulation(path);
   const ReaderKind* kind = reader_kind_for_file(path);
@@ -300,33 +366,12 @@ void expect_drafted(const std::string& what, const std::string& path) {
     for (const auto* mark : {&stream.arrowhead, &stream.icon, &stream.direction})
       if (*mark) marks.push_back({"the arrow of " + tag, (*mark)->box});
     for (size_t i = 1; i < stream.path.size(); ++i) {
-      const Point a = stream.path[i - 1], b = stream.path[i];
       // The line's own width.
-      lines.push_back({"the line of " + tag,
-                       Box{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)}.grown(0.6)});
+      lines.push_back({"the line of " + tag, segment_box(stream.path[i - 1], stream.path[i]).grown(0.6)});
     }
   }
-  // A stream's label is next to its own line or arrow, and on no block.
-  const auto apart = [](const Box& a, const Box& b) {
-    const double dx = std::max({0.0, a.left - b.right, b.left - a.right});
-    const double dy = std::max({0.0, a.top - b.bottom, b.top - a.bottom});
-    return std::hypot(dx, dy);
-  };
-  for (const auto& stream : layout.streams) {
-    if (stream.label.lines.empty()) continue;
-    const std::string& tag = sheet.streams[stream.stream].id;
-    double nearest = std::numeric_limits<double>::infinity();
-    for (size_t i = 1; i < stream.path.size(); ++i) {
-      const Point a = stream.path[i - 1], b = stream.path[i];
-      nearest = std::min(nearest, apart(stream.label.box, {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
-                                                           std::max(a.y, b.y)}));
-    }
-    if (stream.icon) nearest = std::min(nearest, apart(stream.label.box, stream.icon->box));
-    EXPECT_LE(nearest, 30) << what << ": the label of " << tag << " is " << nearest << " units from its line";
-    for (const auto& block : layout.blocks)
-      EXPECT_FALSE(stream.label.box.overlaps(block.box))
-          << what << ": the label of " << tag << " is on " << sheet.blocks[block.block].id;
-  }
+  expect_labels_by_their_streams(what, sheet, layout);
+  expect_close_runs_marked(what, sheet, layout);
   for (size_t i = 0; i < labels.size(); ++i) {
     for (const auto* others : {&lines, &marks})
       for (const auto& other : *others)
@@ -341,6 +386,29 @@ TEST(Drawing, SharedCasesAreDraftedCleanly) {
   if (!dwsim_test::cases_available()) GTEST_SKIP() << "no shared DWSIM cases";
   for (const auto& name : dwsim_test::case_names()) expect_drafted(name, dwsim_test::case_path(name));
   expect_drafted("sample", dwsim_test::sample_path());
+}
+
+// DWSIM's own samples, drawn by nobody here: every stream's label stays by its
+// own line and off the blocks, and lines of different streams are parted or
+// their stretch marked (a file the reader turns away is another test's).
+TEST(Drawing, DwsimSamplesKeepLabelsByTheirStreamsAndMarkWhatRunsTogether) {
+  if (!std::filesystem::is_directory(DWSIM_SAMPLES_DIR)) GTEST_SKIP() << "no DWSIM samples at " << DWSIM_SAMPLES_DIR;
+  size_t drawn = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(DWSIM_SAMPLES_DIR)) {
+    const std::string path = entry.path().string();
+    const ReaderKind* kind = reader_kind_for_file(path);
+    if (kind == nullptr || entry.path().extension() == ".dwrsd") continue;
+    if (dwsim::try_read_simulation(path).error) continue;
+    auto reader = kind->make();
+    const WalkedRun run = walk_run(*reader, path);
+    for (const auto& sheet : picture_of(run).sheets) {
+      const SheetLayout layout = drawing::lay_out(sheet);
+      expect_labels_by_their_streams(path, sheet, layout);
+      expect_close_runs_marked(path, sheet, layout);
+      ++drawn;
+    }
+  }
+  EXPECT_GE(drawn, 40u);
 }
 
 TEST(Drawing, GeneratedLayoutsAreDraftedCleanly) {
