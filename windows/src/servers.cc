@@ -287,11 +287,13 @@ void store_declared(const Variant& value, binding::Type type, VARIANT* out) {
 
 HRESULT invoke_member(size_t class_index, Object& core, void* self, DISPID id, WORD flags, DISPPARAMS* params,
                       VARIANT* result, EXCEPINFO* exception, UINT* argument_error) {
+  // The platform's dispatcher refuses a call without its parameter block.
+  if (!params) return E_INVALIDARG;
   auto platform = [&] { return invoke_typed(class_index, self, id, flags, params, result, exception, argument_error); };
   const binding::ClassEntry& entry = binding::classes()[class_index];
   const bool put = flags == DISPATCH_PROPERTYPUT;
   const binding::Member* member =
-      params && (flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)) == flags && flags != 0
+      (flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)) == flags && flags != 0
           ? entry.members().find(id, static_cast<binding::CallKind>(flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)))
       : put ? entry.members().find(id, binding::kPropertyPut)
             : nullptr;
@@ -374,7 +376,8 @@ HRESULT invoke_member(size_t class_index, Object& core, void* self, DISPID id, W
   });
   if (SUCCEEDED(status)) return status;
   // A member's failure reaches a late-bound caller as the platform's dispatcher
-  // reports it: an exception with the error information the member set.
+  // reports it: an exception filled from the error information the member set,
+  // which that takes off the thread (without EXCEPINFO it stays there).
   if (exception) {
     *exception = EXCEPINFO{};
     exception->scode = status;
@@ -384,7 +387,6 @@ HRESULT invoke_member(size_t class_index, Object& core, void* self, DISPID id, W
       info->GetDescription(&exception->bstrDescription);
       info->GetHelpFile(&exception->bstrHelpFile);
       info->GetHelpContext(&exception->dwHelpContext);
-      SetErrorInfo(0, info);  // left for the caller too, as it was
       info->Release();
     }
   }

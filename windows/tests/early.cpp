@@ -405,6 +405,77 @@ void by_reference_variable() {
   component->Release();
 }
 
+// What a late-bound call left: its status, the exception's scode and whether
+// error information is still on the thread (taken off as it is read).
+std::string call_outcome(HRESULT status, EXCEPINFO* exception) {
+  IErrorInfo* left = nullptr;
+  const bool info_left = GetErrorInfo(0, &left) == S_OK && left;
+  if (left) left->Release();
+  std::string text = hex(status);
+  if (exception) {
+    text += " scode " + hex(exception->scode) + (exception->bstrDescription ? " described" : " undescribed");
+    SysFreeString(exception->bstrSource);
+    SysFreeString(exception->bstrDescription);
+    SysFreeString(exception->bstrHelpFile);
+    *exception = EXCEPINFO{};
+  }
+  return text + (info_left ? ", error information left" : ", no error information left");
+}
+
+// Calls no script can make, answered by our IDispatch as the platform's own
+// dispatcher (ITypeInfo::Invoke over the vtable) answers them.
+void calls_only_a_compiled_client_makes() {
+  _MapperStream* list = create<_MapperStream>(CLSID_MapperStream, IID__MapperStream, "MapperStream");
+  if (!list) return;
+  ITypeInfo* info = nullptr;
+  list->GetTypeInfo(0, 0, &info);
+  ITypeInfo* vtable = nullptr;
+  HREFTYPE handle = 0;
+  if (info && SUCCEEDED(info->GetRefTypeOfImplType(-1, &handle))) info->GetRefTypeInfo(handle, &vtable);
+  auto id_of = [&](const wchar_t* name) {
+    DISPID id = DISPID_UNKNOWN;
+    LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+    list->GetIDsOfNames(IID_NULL, names, 1, 0, &id);
+    return id;
+  };
+  Var key(L"nokey");
+  DISPPARAMS one = {&key, nullptr, 1, 0};
+  struct Case {
+    const char* what;
+    DISPID id;
+    WORD flags;
+    DISPPARAMS* params;
+    bool with_exception;
+  } cases[] = {
+      {"a property write without DISPPARAMS", id_of(L"ID"), DISPATCH_PROPERTYPUT, nullptr, true},
+      {"a property read without DISPPARAMS", id_of(L"ID"), DISPATCH_PROPERTYGET, nullptr, true},
+      {"a method call without DISPPARAMS", id_of(L"Count"), DISPATCH_METHOD, nullptr, true},
+      {"a failing member with EXCEPINFO", id_of(L"Delete"), DISPATCH_METHOD, &one, true},
+      {"a failing member without EXCEPINFO", id_of(L"Delete"), DISPATCH_METHOD, &one, false},
+  };
+  for (const Case& c : cases) {
+    EXCEPINFO exception{};
+    Var result, raw_result;
+    UINT bad = 0;
+    SetErrorInfo(0, nullptr);
+    const HRESULT ours_status = list->Invoke(c.id, IID_NULL, 0, c.flags, c.params, &result,
+                                             c.with_exception ? &exception : nullptr, &bad);
+    const std::string ours = call_outcome(ours_status, c.with_exception ? &exception : nullptr);
+    SetErrorInfo(0, nullptr);
+    const HRESULT raw_status = vtable ? vtable->Invoke(list, c.id, c.flags, c.params, &raw_result,
+                                                       c.with_exception ? &exception : nullptr, &bad)
+                                      : E_FAIL;
+    const std::string raw = call_outcome(raw_status, c.with_exception ? &exception : nullptr);
+    check((std::string("IDispatch::Invoke, ") + c.what + ": as the platform's dispatcher").c_str(), ours == raw,
+          "ours " + ours + "; the platform's " + raw);
+  }
+  check("IDispatch::Invoke of a property write without DISPPARAMS: E_INVALIDARG",
+        list->Invoke(id_of(L"ID"), IID_NULL, 0, DISPATCH_PROPERTYPUT, nullptr, nullptr, nullptr, nullptr) == E_INVALIDARG);
+  if (vtable) vtable->Release();
+  if (info) info->Release();
+  list->Release();
+}
+
 // Results late-bound, as scripts reach it: the platform collection's shape.
 void late_bound_results() {
   _MapperStream* stream = create<_MapperStream>(CLSID_MapperStream, IID__MapperStream, "MapperStream");
@@ -541,6 +612,7 @@ int main(int argc, char** argv) {
   stream_and_block_slots();
   topology_and_graphics_slots();
   by_reference_variable();
+  calls_only_a_compiled_client_makes();
   late_bound_results();
   creation_refusals(path);
   version_block(path);
