@@ -59,14 +59,15 @@ Text client_message(int32_t number) {
 }
 
 // Sets AutomationError; `error_status` and `description` describe a member's
-// failure when status is the exception status.
-PyObject* raise(int32_t status, int32_t error_status, const Text& description, int32_t argument) {
+// failure when status is the exception status. `call`, if given, is the call
+// from Python that failed.
+PyObject* raise(int32_t status, int32_t error_status, const Text& description, int32_t argument,
+                CallFromPython* call = nullptr) {
   ModuleState& s = state();
-  if (s.pending_cause && !PyObject_TypeCheck(s.pending_cause, reinterpret_cast<PyTypeObject*>(PyExc_Exception))) {
+  PyRef cause(call ? call->take_cause() : nullptr);
+  if (cause && !PyObject_TypeCheck(cause.get(), reinterpret_cast<PyTypeObject*>(PyExc_Exception))) {
     // KeyboardInterrupt, SystemExit: not a failure of the member, but the program's.
-    PyObject* interrupt = std::exchange(s.pending_cause, nullptr);
-    PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(interrupt)), interrupt);
-    Py_DECREF(interrupt);
+    PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(cause.get())), cause.get());
     return nullptr;
   }
   const bool exception = status == status::kException;
@@ -96,28 +97,28 @@ PyObject* raise(int32_t status, int32_t error_status, const Text& description, i
   };
   for (const auto& [name, value] : attributes)
     if (!value || PyObject_SetAttrString(error.get(), name, value) < 0) return nullptr;
-  if (s.pending_cause) PyException_SetCause(error.get(), std::exchange(s.pending_cause, nullptr));
+  if (cause) PyException_SetCause(error.get(), cause.release());
   PyErr_SetObject(s.automation_error, error.get());
   return nullptr;
 }
 
 }  // namespace
 
-PyObject* raise_call_failure(const binding::CallResult& result) {
-  return raise(result.status, result.error_status, result.description, result.argument);
+PyObject* raise_call_failure(const binding::CallResult& result, CallFromPython& call) {
+  return raise(result.status, result.error_status, result.description, result.argument, &call);
 }
 
 PyObject* raise_status(int32_t status, int32_t argument) { return raise(status, 0, Text(), argument); }
 
-void raise_current_exception(Shown shown) noexcept {
+void raise_current_exception(Shown shown, CallFromPython* call) noexcept {
   try {
     try {
       throw;
     } catch (const Failure& failure) {
       if (shown == Shown::AsMemberFailure)
-        raise(status::kException, failure.status(), failure.message(), -1);
+        raise(status::kException, failure.status(), failure.message(), -1, call);
       else
-        raise(failure.status(), 0, failure.message(), -1);
+        raise(failure.status(), 0, failure.message(), -1, call);
     } catch (const std::bad_alloc&) {
       raise_status(status::kOutOfMemory, -1);
     }
@@ -136,8 +137,9 @@ Failure failure_of_python_error() {
   if (traceback) PyException_SetTraceback(raised, traceback);
   Py_XDECREF(type);
   Py_XDECREF(traceback);
-  Py_XSETREF(s.pending_cause, s.calls_from_python > 0 ? Py_NewRef(raised) : nullptr);
   PyRef owned(raised);
+  // Kept before anything below runs Python code (a __str__ may).
+  if (CallFromPython* call = CallFromPython::innermost()) call->keep_cause(raised);
   if (PyErr_GivenExceptionMatches(raised, s.automation_error)) {
     // A failure of the library that the reader let through keeps its status.
     PyRef excepinfo(PyObject_GetAttrString(raised, "excepinfo"));

@@ -20,12 +20,15 @@ namespace tqmapper::python {
 
 PyObject* make_automation_error_type(PyObject* module);
 
-// Each sets the exception and returns nullptr.
-PyObject* raise_call_failure(const binding::CallResult& result);
+// Each sets the exception and returns nullptr. The failure of a call from Python
+// has the Python exception that made it fail, if any, as its cause; a
+// KeyboardInterrupt or SystemExit that did is raised as itself instead.
+PyObject* raise_call_failure(const binding::CallResult& result, CallFromPython& call);
 PyObject* raise_status(int32_t status, int32_t argument);
 
 // The member failure that a Python exception stands for, when a Python reader's
-// member raised it: an AutomationError keeps its status and description.
+// member raised it: an AutomationError keeps its status and description. The
+// exception is kept by the innermost call from Python as its cause.
 Failure failure_of_python_error();
 
 // How a Failure reaches Python: a refused request (the library would not make
@@ -35,8 +38,9 @@ enum class Shown : uint8_t { AsStatus, AsMemberFailure };
 
 // Sets the Python exception for the C++ exception being handled: AutomationError
 // for a Failure and for exhausted memory (as "Out of memory"), MemoryError when
-// not even that can be described, SystemError for anything else.
-void raise_current_exception(Shown shown) noexcept;
+// not even that can be described, SystemError for anything else. A Failure
+// ending `call` has its cause as raise_call_failure gives it.
+void raise_current_exception(Shown shown, CallFromPython* call = nullptr) noexcept;
 
 namespace detail {
 

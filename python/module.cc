@@ -42,7 +42,6 @@ PyObject* new_sentinel(PyTypeObject* type, const char* name) {
 PyObject* create(PyObject*, PyObject* arg) {
   Text name;
   if (!text_of(arg, name)) return nullptr;
-  Py_CLEAR(state().pending_cause);
   return proxy_of(binding::create(name));
 }
 
@@ -98,9 +97,14 @@ PyObject* outline(PyObject*, PyObject* args, PyObject* kwargs) {
     return nullptr;
   Ref<ITQMapperReader> reader = reader_of(py_reader);
   if (!reader) return nullptr;
-  Py_CLEAR(state().pending_cause);
   CallFromPython from_python;
-  const std::string text = python::outline(*reader, results_file, graphics_file);
+  std::string text;
+  try {
+    text = python::outline(*reader, results_file, graphics_file);
+  } catch (...) {
+    raise_current_exception(Shown::AsMemberFailure, &from_python);  // while the call keeps its cause
+    return nullptr;
+  }
   return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace");
 }
 
@@ -110,7 +114,6 @@ PyObject* outline(PyObject*, PyObject* args, PyObject* kwargs) {
 PyObject* open_dwsim(PyObject*, PyObject* arg) {
   Text path;
   if (!text_of(arg, path)) return nullptr;
-  Py_CLEAR(state().pending_cause);
   auto reader = make<dwsim::DwsimReader>();
   if (reader->OpenResultsFile(path, Text()) != kTrue16 || reader->OpenGraphicsFile(path) != 1)
     throw Failure(static_cast<int32_t>(0x80004005u), reader->LastError());  // E_FAIL

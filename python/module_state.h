@@ -1,6 +1,7 @@
 #pragma once
-// What the module keeps between calls. One interpreter, one thread (the GIL is
-// held in every entry), so plain globals serve.
+// What the module keeps between calls. One interpreter, and the GIL is held in
+// every entry, so plain globals serve; what belongs to one call from Python
+// (CallFromPython) is that call's own.
 
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
@@ -51,22 +52,37 @@ struct ModuleState {
   std::unordered_map<const binding::ClassTable*, PyTypeObject*> class_types;
   // Library object -> its one live proxy (borrowed: a proxy removes itself when it goes).
   std::unordered_map<const Object*, PyObject*> proxies;
-  // The Python exception that made a Python reader's member fail, kept to be
-  // the cause of the AutomationError that reaches Python; kept only while a
-  // call from Python is under way (a C++ caller would leave it held).
-  PyObject* pending_cause = nullptr;
-  int calls_from_python = 0;
 };
 
 ModuleState& state() noexcept;
 
-// Marks a call from Python into the library for its extent.
+// A call from Python into the library, for its extent. The Python exception
+// that made a Python reader's member fail during it is kept here, to be the
+// cause of the AutomationError that the call raises. Each call keeps its own:
+// the GIL passes to other threads while a reader's Python code runs, and a
+// nested call (a __del__ run while this one unwinds) may start and end before
+// this one raises. Without a call from Python (a C++ caller) none is kept.
 class CallFromPython {
  public:
-  CallFromPython() noexcept { ++state().calls_from_python; }
-  ~CallFromPython() { --state().calls_from_python; }
+  CallFromPython() noexcept : outer_(innermost_) { innermost_ = this; }
+  ~CallFromPython() {
+    innermost_ = outer_;
+    Py_XDECREF(cause_);
+  }
   CallFromPython(const CallFromPython&) = delete;
   CallFromPython& operator=(const CallFromPython&) = delete;
+
+  // The innermost call from Python under way on this thread, or nullptr.
+  static CallFromPython* innermost() noexcept { return innermost_; }
+  // Keeps `cause` (borrowed) in place of any kept before.
+  void keep_cause(PyObject* cause) noexcept { Py_XSETREF(cause_, Py_NewRef(cause)); }
+  // The kept cause (owned), or nullptr; none is kept after.
+  PyObject* take_cause() noexcept { return std::exchange(cause_, nullptr); }
+
+ private:
+  static inline thread_local CallFromPython* innermost_ = nullptr;
+  CallFromPython* outer_;
+  PyObject* cause_ = nullptr;
 };
 
 }  // namespace tqmapper::python

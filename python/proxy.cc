@@ -160,7 +160,6 @@ bool argument(PyObject* value, size_t position, Variant& out) {
 // (letter case ignored), and for a property write the new value last.
 PyObject* invoke(ProxyObject* self, int32_t dispid, uint16_t kind, PyObject* args, PyObject* kwargs,
                  PyObject* new_value = nullptr) {
-  Py_CLEAR(state().pending_cause);
   const Py_ssize_t count = args ? PyTuple_GET_SIZE(args) : 0;
   VariantArray values(static_cast<size_t>(count));
   for (Py_ssize_t i = 0; i < count; ++i)
@@ -190,7 +189,7 @@ PyObject* invoke(ProxyObject* self, int32_t dispid, uint16_t kind, PyObject* arg
   }
   CallFromPython from_python;
   const binding::CallResult result = binding::call(ObjectRef(self->object), dispid, kind, values);
-  if (!result.ok()) return raise_call_failure(result);
+  if (!result.ok()) return raise_call_failure(result, from_python);
   return from_variant(result.value);
 }
 
@@ -349,8 +348,7 @@ PyObject* class_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     return PyErr_Format(PyExc_TypeError, "%s() takes no arguments", type->tp_name);
   for (const auto& [table, class_type] : state().class_types) {
     if (class_type != type) continue;
-    Py_CLEAR(state().pending_cause);
-    return proxy_of(binding::create(text_from_utf8(table->name)));
+      return proxy_of(binding::create(text_from_utf8(table->name)));
   }
   return PyErr_Format(PyExc_TypeError, "cannot create '%s' instances", type->tp_name);
 }
@@ -518,10 +516,9 @@ int iterator_traverse(PyObject* o, visitproc visit, void* arg) noexcept {
 PyObject* iterator_next(PyObject* o) {
   auto* self = reinterpret_cast<IteratorObject*>(o);
   VariantArray args{Variant(int32_t{1})};
-  Py_CLEAR(state().pending_cause);
   CallFromPython from_python;
   const binding::CallResult result = binding::call(ObjectRef(self->enumerator), u"Next", binding::kMethod, args);
-  if (!result.ok()) return raise_call_failure(result);
+  if (!result.ok()) return raise_call_failure(result, from_python);
   const VariantArray* fetched = result.value.if_array();
   if (!fetched || fetched->empty()) return nullptr;  // the end: StopIteration
   return from_variant(fetched->front());
