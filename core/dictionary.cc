@@ -136,7 +136,7 @@ class ScriptingDictionary final : public Dictionary {
   }
   int32_t CompareMode() override { return mode_; }
   // Any mode is taken while the dictionary is empty, as the platform takes it
-  // (above 2 a locale identifier); every mode but binary ignores letter case.
+  // (see ignores_letter_case).
   void CompareMode(int32_t mode) override {
     if (!pairs_.empty()) raise(ErrorNumber::InvalidProcedureCall);
     mode_ = mode;
@@ -170,7 +170,7 @@ class ScriptingDictionary final : public Dictionary {
       case VarType::Null: probe.kind = KeyForm::Null; break;
       case VarType::Text:
         probe.kind = KeyForm::Text;
-        probe.fold = mode_ != static_cast<int32_t>(tqmapper::CompareMode::Binary);
+        probe.fold = ignores_letter_case(mode_);
         probe.text = *v.if_text();
         break;
       case VarType::Object:

@@ -18,6 +18,14 @@ namespace tqmapper {
 
 enum class CompareMode : int32_t { Binary = 0, Text = 1, Database = 2 };
 
+// Whether texts under compare `mode` are compared ignoring letter case. The
+// platform takes any mode while a dictionary is empty and documents those
+// above 2 as a locale's text comparison (its identifier): they ignore letter
+// case here, with the library's one case folding for every locale. A negative
+// mode names no locale and compares binary. Wine's dictionary, which the
+// Windows build hands out, compares binary for every mode but 1 and 2.
+constexpr bool ignores_letter_case(int32_t mode) noexcept { return mode > 0; }
+
 class Dictionary : public Object {
  public:
   const char* class_name() const noexcept override { return "Dictionary"; }

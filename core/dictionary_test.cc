@@ -207,14 +207,20 @@ TEST_F(DictionaryTest, ACursorKeepsItsDictionary) {
   EXPECT_EQ(to_text(k), u"only");
 }
 
+// Above 2 a mode is a locale's text comparison; a negative one is binary.
 TEST_F(DictionaryTest, TakesAnyCompareModeWhileEmpty) {
-  for (int32_t mode : {3, 1033, -1}) {
+  struct Case {
+    int32_t mode;
+    bool ignores_case;
+  } cases[] = {{0, false}, {1, true}, {2, true}, {3, true}, {1033, true}, {INT32_MAX, true}, {-1, false}, {INT32_MIN, false}};
+  for (const Case& c : cases) {
     auto d = make_scripting_dictionary();
-    d->CompareMode(mode);
-    EXPECT_EQ(d->CompareMode(), mode);
+    d->CompareMode(c.mode);
+    EXPECT_EQ(d->CompareMode(), c.mode);
     d->Add(Variant(u"Key"), Variant(1));
-    EXPECT_EQ(d->Exists(Variant(u"KEY")), kTrue16) << mode;  // letter case ignored
-    EXPECT_EQ(TQ_ERROR_NUMBER(d->CompareMode(0)), 5) << mode;
+    EXPECT_EQ(d->Exists(Variant(u"KEY")), Bool16::of(c.ignores_case)) << c.mode;
+    EXPECT_EQ(d->HashVal(Variant(u"KEY")) == d->HashVal(Variant(u"Key")), c.ignores_case) << c.mode;
+    EXPECT_EQ(TQ_ERROR_NUMBER(d->CompareMode(c.mode)), 5) << c.mode;  // not even the same mode once it holds a pair
   }
 }
 

@@ -450,7 +450,7 @@ KeyForm form_of(const Variant& key, int32_t mode) {
   KeyForm f;
   f.kind = static_cast<int>(v.type());
   switch (v.type()) {
-    case VarType::Text: f.text = mode == 0 ? *v.if_text() : fold_case(*v.if_text()); break;
+    case VarType::Text: f.text = ignores_letter_case(mode) ? fold_case(*v.if_text()) : *v.if_text(); break;
     case VarType::Object: f.object = v.if_object()->get(); break;
     case VarType::Bool16:
     case VarType::Int16:
@@ -476,7 +476,7 @@ void check_dictionary(const Run& run, Dictionary& d) {
   FUZZ_CHECK(keys.size() == static_cast<size_t>(n) && items.size() == keys.size(), "Count, Keys and Items differ");
   Ref<Enumerator> e = d.NewEnum();
   FUZZ_CHECK(same_sequence(drain(*e, static_cast<uint32_t>(n) + 1), keys), "enumeration differs from Keys");
-  const int32_t mode = d.CompareMode();  // any value: every mode but binary ignores letter case
+  const int32_t mode = d.CompareMode();  // any value
   std::vector<KeyForm> forms;
   for (size_t i = 0; i < keys.size(); ++i) {
     FUZZ_CHECK(d.Exists(keys[i]) == kTrue16, "a listed key does not exist");
