@@ -123,6 +123,7 @@ ParsedNumber parse_number(const Text& text) {
     else break;
   }
   ParsedNumber parsed;
+  bool too_large = false;  // an overflow, once the whole text is known to spell a number
   if (text[i] == u'&' && i + 1 < n && (text[i + 1] == u'H' || text[i + 1] == u'h' || text[i + 1] == u'O' || text[i + 1] == u'o')) {
     const unsigned shift = text[i + 1] == u'H' || text[i + 1] == u'h' ? 4 : 3;
     i += 2;
@@ -180,20 +181,19 @@ ParsedNumber parse_number(const Text& text) {
     if (!digits.empty()) {
       // Beyond these the value is infinite or zero whatever the digits.
       const int64_t magnitude = exponent + static_cast<int64_t>(digits.size());
-      if (magnitude > 400) raise(ErrorNumber::Overflow);
-      if (magnitude < -400) {
-        digits.clear();
-      } else {
+      if (magnitude > 400) {
+        too_large = true;
+      } else if (magnitude >= -400) {
         digits += 'e';
         digits += std::to_string(exponent);
         const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), parsed.value);
         if (error == std::errc::result_out_of_range) {
-          if (magnitude > 0) raise(ErrorNumber::Overflow);
+          too_large = magnitude > 0;
           parsed.value = 0;
         } else if (error != std::errc() || end != digits.data() + digits.size()) {
           mismatch();
         }
-        if (!std::isfinite(parsed.value)) raise(ErrorNumber::Overflow);
+        too_large = too_large || !std::isfinite(parsed.value);
       }
     }
   }
@@ -208,6 +208,7 @@ ParsedNumber parse_number(const Text& text) {
     else mismatch();
   }
   if (open != closed) mismatch();
+  if (too_large) raise(ErrorNumber::Overflow);
   if (!parsed.radix && (minus || open)) parsed.value = -parsed.value;
   return parsed;
 }
@@ -279,16 +280,46 @@ Text ascii_text(const char* s) {
   return t;
 }
 
-// As %.*G spells it in the C locale, whatever the process's locale: the
-// runtime's en-US form. Negative zero is "0", as the runtime writes it; NaN
-// and the infinities are spelled as the runtime's formatter spells them.
-Text format_general(double v, int digits) {
-  if (std::isnan(v)) {
-    if (!std::signbit(v)) return u"NAN";
-    return std::bit_cast<uint64_t>(v) == 0xFFF8000000000000ull ? u"-NAN(IND)" : u"-NAN";
+// Whether |v| (finite, not zero) lies exactly halfway between two numbers of
+// `digits` significant digits (at most 15).
+bool is_exact_tie(double v, int digits) {
+  // A tie is m * 10^k with m of digits + 1 digits, odd (it ends in 5) and below
+  // 10^16. For k < 0, 5^-k divides m, so -k <= 22 and v * 2^22 is whole; for
+  // k >= 0, v is whole, and as a double's odd part m * 5^k is below 2^53,
+  // which leaves k <= 1 and v below 2^63.
+  const double a = std::fabs(v);
+  if (a >= 0x1p63 || std::ldexp(a, 22) != std::trunc(std::ldexp(a, 22))) return false;
+  // d.ddd...e+XX, correctly rounded to digits + 1 digits: exact if v is a tie.
+  char buffer[40];
+  const char* end = std::to_chars(buffer, buffer + sizeof buffer, a, std::chars_format::scientific, digits).ptr;
+  if (buffer[digits + 1] != '5') return false;
+  uint64_t m = static_cast<uint64_t>(buffer[0] - '0');
+  for (int i = 2; i <= digits + 1; ++i) m = m * 10 + static_cast<uint64_t>(buffer[i] - '0');
+  int exponent = 0;
+  std::from_chars(buffer + digits + 3 + (buffer[digits + 3] == '+'), end, exponent);
+  const int k = exponent - digits;
+  uint64_t power = 1;
+  if (k >= 0) {
+    for (int i = 0; i < k; ++i) power *= 10;
+    return a == std::trunc(a) && static_cast<uint64_t>(a) % power == 0 && static_cast<uint64_t>(a) / power == m;
   }
+  if (k < -22) return false;
+  for (int i = 0; i < -k; ++i) power *= 5;
+  const double whole = std::ldexp(a, -k);  // m / 5^-k if v is m * 10^k
+  return whole < 0x1p63 && whole == std::trunc(whole) && m % power == 0 && m / power == static_cast<uint64_t>(whole);
+}
+
+// As %.*G spells it in the C locale, whatever the process's locale: the
+// runtime's en-US form. An exact tie is rounded away from zero, negative zero
+// is "0", and NaN and the infinities are spelled, as the runtime's formatter
+// does them (every negative NaN alike).
+Text format_general(double v, int digits) {
+  if (std::isnan(v)) return std::signbit(v) ? u"-NAN(IND)" : u"NAN";
   if (std::isinf(v)) return v > 0 ? u"INF" : u"-INF";
   if (v == 0) return u"0";
+  // The next double beyond a tie rounds as the tie does away from zero, and
+  // is nearer to it than to any other number of `digits` digits.
+  if (is_exact_tie(v, digits)) v = std::nextafter(v, std::copysign(std::numeric_limits<double>::infinity(), v));
   char buffer[64];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, digits);
   Text text;
@@ -331,6 +362,12 @@ Text format_date(Date date) {
   return ascii_text(date_part) + u" " + ascii_text(time_part);
 }
 
+namespace {
+NumberSpeller number_speller = nullptr;
+}  // namespace
+
+void set_number_speller(NumberSpeller speller) noexcept { number_speller = speller; }
+
 Text to_text(const Variant& value) {
   const Variant& v = value.deref();
   switch (v.type()) {
@@ -339,9 +376,9 @@ Text to_text(const Variant& value) {
     case VarType::Bool16: return v.if_a<Bool16>()->bits ? u"True" : u"False";
     case VarType::Int16: return ascii_text(std::to_string(*v.if_a<int16_t>()).c_str());
     case VarType::Int32: return ascii_text(std::to_string(*v.if_a<int32_t>()).c_str());
-    case VarType::Float32: return format_float32(*v.if_a<float>());
-    case VarType::Float64: return format_float64(*v.if_a<double>());
-    case VarType::Date: return format_date(*v.if_a<Date>());
+    case VarType::Float32: return number_speller ? number_speller(v) : format_float32(*v.if_a<float>());
+    case VarType::Float64: return number_speller ? number_speller(v) : format_float64(*v.if_a<double>());
+    case VarType::Date: return number_speller ? number_speller(v) : format_date(*v.if_a<Date>());
     case VarType::Text: return *v.if_text();
     case VarType::Object: raise(ErrorNumber::ObjectDoesntSupport);
     default: mismatch();
@@ -361,9 +398,12 @@ float to_float32(const Variant& value) {
   const Variant& v = value.deref();
   if (const auto* f = v.if_a<float>()) return *f;
   const double d = numeric_value(v);
-  // The infinities overflow too; a text's value too small for any Float32 but
-  // not zero overflows as well, where a number of another type becomes 0.
-  if (!std::isnan(d) && std::fabs(d) > std::numeric_limits<float>::max()) raise(ErrorNumber::Overflow);
+  // The runtime takes magnitudes up to the double just below
+  // 0x1.fffffefffffffp+127 (those above the largest Float32 round to it) and
+  // overflows from there, the infinities too; a text's value too small for any
+  // Float32 but not zero overflows as well, where a number of another type becomes 0.
+  constexpr double kFloat32Limit = 0x1.fffffefffffffp+127;
+  if (!std::isnan(d) && std::fabs(d) >= kFloat32Limit) raise(ErrorNumber::Overflow);
   if (v.if_text() && d != 0 && std::fabs(d) < std::numeric_limits<float>::denorm_min()) raise(ErrorNumber::Overflow);
   return static_cast<float>(d);
 }

@@ -156,6 +156,14 @@ Text format_float64(double v);
 Text format_float32(float v);
 Text format_date(Date d);
 
+// What to_text makes of a Float32, a Float64 or a Date. Where the platform is
+// at hand (the Windows server) it spells them itself, so that a number
+// becomes the same text inside a member as at the call boundary; nullptr
+// restores the library's own (format_float64 and the others). Set before
+// any object is made.
+using NumberSpeller = Text (*)(const Variant& number);
+void set_number_speller(NumberSpeller speller) noexcept;
+
 // A Variant holding text for an optional argument: the missing marker counts as "".
 inline const Variant& omitted_as_empty(const Variant& v) noexcept {
   static const Variant empty_text{Text()};

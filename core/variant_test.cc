@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -47,6 +49,35 @@ TEST_F(VariantTest, ConvertsToTextAsTheRuntime) {
       {Variant(-std::numeric_limits<float>::infinity()), u"-INF"},
   };
   for (const auto& c : cases) EXPECT_EQ(utf8_from_text(to_text(c.value)), utf8_from_text(c.text));
+}
+
+// What Wine's VarBstrFromR8 and VarBstrFromR4 give: an exact decimal tie at 15
+// (7) digits rounds away from zero, a number just beside one to the nearer; every
+// NaN with the sign bit set is -NAN(IND), whatever its payload.
+TEST_F(VariantTest, SpellsTiesAndNaNsAsTheRuntime) {
+  struct Case {
+    Variant value;
+    const char* text;
+  } cases[] = {
+      {Variant(123456789012344.5), "123456789012345"},
+      {Variant(-123456789012344.5), "-123456789012345"},
+      {Variant(std::nextafter(123456789012344.5, 0.0)), "123456789012344"},
+      {Variant(12345678901234.25), "12345678901234.3"},
+      {Variant(1234567890123.125), "1234567890123.13"},
+      {Variant(0.1234567890123445), "0.123456789012344"},  // 0.12345678901234449...: no tie
+      {Variant(999999999999999.5), "1E+15"},
+      {Variant(2.5), "2.5"},
+      {Variant(1234567.5f), "1234568"},
+      {Variant(1234568.5f), "1234569"},
+      {Variant(-8388606.5f), "-8388607"},
+      {Variant(std::bit_cast<double>(0xFFF8000000000001ull)), "-NAN(IND)"},
+      {Variant(std::bit_cast<double>(0xFFF0000000000001ull)), "-NAN(IND)"},
+      {Variant(std::bit_cast<double>(0xFFFFFFFFFFFFFFFFull)), "-NAN(IND)"},
+      {Variant(std::bit_cast<double>(0x7FF0000000000001ull)), "NAN"},
+      {Variant::float32_bits(std::array<uint32_t, 1>{0xFF800001u}.data()), "-NAN(IND)"},
+      {Variant::float32_bits(std::array<uint32_t, 1>{0x7FC00001u}.data()), "NAN"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(utf8_from_text(to_text(c.value)), c.text) << c.text;
 }
 
 TEST_F(VariantTest, FailsToConvertWhatHasNoTextForm) {
@@ -125,6 +156,10 @@ TEST_F(VariantTest, ReadsNumbersFromTextAsTheRuntime) {
       {u"1e309", kOverflow, true, kOverflow}, {u"1e-400", 0, false, 0},
       {u"0e400", 0, false, 0},           {u"32767.5", 32767.5, false, kOverflow},
       {u"nan", kMismatch, true, kMismatch}, {u"True", kMismatch, true, kMismatch},
+      // Text that spells no number is a mismatch, however large its number.
+      {u"1e999x", kMismatch, true, kMismatch}, {u"(1e999", kMismatch, true, kMismatch},
+      {u"1e-999x", kMismatch, true, kMismatch}, {u"1e999-", kOverflow, true, kOverflow},
+      {u"(1e999)", kOverflow, true, kOverflow},
   };
   for (const auto& c : cases) {
     const Variant text{Text(c.text)};
@@ -149,6 +184,19 @@ TEST_F(VariantTest, ReadsNumbersFromTextAsTheRuntime) {
   EXPECT_EQ(TQ_ERROR_NUMBER(to_float32(Variant(u"1e-50"))), 6);
   EXPECT_EQ(to_float32(Variant(1e-50)), 0.0f);
   EXPECT_EQ(TQ_ERROR_NUMBER(to_float32(Variant(-std::numeric_limits<double>::infinity()))), 6);
+}
+
+// Wine's VarR4FromR8: doubles just above the largest Float32 become it, up to
+// a limit below the point where IEEE rounding would give infinity.
+TEST_F(VariantTest, TakesDoublesJustAboveTheLargestFloat32AsTheRuntime) {
+  constexpr float kMax = std::numeric_limits<float>::max();
+  const double last_taken = 0x1.fffffeffffffep+127, first_refused = 0x1.fffffefffffffp+127;
+  for (const double sign : {1.0, -1.0}) {
+    EXPECT_EQ(to_float32(Variant(sign * std::nextafter(double{kMax}, 1e300))), sign * kMax);
+    EXPECT_EQ(to_float32(Variant(sign * last_taken)), sign * kMax);
+    EXPECT_EQ(TQ_ERROR_NUMBER(to_float32(Variant(sign * first_refused))), 6);
+  }
+  EXPECT_EQ(to_float32(Variant(u"3.4028235e38")), kMax);
 }
 
 TEST_F(VariantTest, FollowsReferencesAndKeepsExactFloats) {

@@ -200,6 +200,17 @@ ObjectRef core_of(IUnknown* object) {
   return make<ForeignObject>(object);
 }
 
+namespace {
+Text platform_number_text(const Variant& number) {
+  VariantValue value, text;
+  store(number, &value);
+  check(VariantChangeType(&text, &value, 0, VT_BSTR));
+  return text_of(V_BSTR(&text));
+}
+}  // namespace
+
+void install_platform_number_text() noexcept { set_number_speller(platform_number_text); }
+
 HRESULT report(const Failure& failure, REFIID iid, TextView source) noexcept {
   ICreateErrorInfo* info = nullptr;
   if (SUCCEEDED(CreateErrorInfo(&info))) {

@@ -39,6 +39,10 @@ IDispatch* dispatch_of(const ObjectRef& object);
 // theirs; a client's own object is wrapped so that it comes back as itself.
 ObjectRef core_of(IUnknown* object);
 
+// From now on the core spells numbers and dates as text through the platform's
+// own conversion, the one arguments take at the call boundary.
+void install_platform_number_text() noexcept;
+
 // Sets the thread's error information for `failure` and gives its status.
 HRESULT report(const Failure& failure, REFIID iid, TextView source) noexcept;
 // A failing status as the core's failure, with the message the platform attached.

@@ -80,6 +80,7 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, LPVOID* out) {
   for (size_t i = 0; i < classes.size(); ++i) {
     if (!classes[i].creatable || native_guid(classes[i].class_id) != clsid) continue;
     install_platform_dictionary();
+    install_platform_number_text();
     return factories()[i].QueryInterface(iid, out);
   }
   return CLASS_E_CLASSNOTAVAILABLE;

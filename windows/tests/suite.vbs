@@ -146,6 +146,21 @@ For Each x In blocks
 Next
 Check "For Each over the blocks", acc = 1, acc
 
+' A tally's compare mode is the platform's to interpret (above 2 a locale, which
+' Wine compares binary, Windows as text): the same as its own dictionary's.
+Function CompareModeOutcome(d, mode)
+    d.CompareMode = mode
+    d.Add "Key", 1
+    CompareModeOutcome = mode & ":" & d.CompareMode & "," & d.Exists("KEY") & "," & (d.HashVal("Key") = d.HashVal("KEY"))
+End Function
+Dim ours, platforms
+ours = "" : platforms = ""
+For Each n In Array(-2147483648, -1, 3, 4, 1033, 2147483647)
+    ours = ours & CompareModeOutcome(CreateObject(P & "MapperBlock").Errors, n) & ";"
+    platforms = platforms & CompareModeOutcome(CreateObject("Scripting.Dictionary"), n) & ";"
+Next
+Check "a tally's CompareMode -1 and 3 and above: as the platform's own dictionary", ours = platforms, ours & " / " & platforms
+
 ' Flowsheets and sheet connections.
 Dim sheets, links, link
 Set sheets = CreateObject(P & "MapperFlowsheets")
@@ -226,5 +241,24 @@ Set x = comps(1)
 en = Err.Number : Err.Clear
 On Error GoTo 0
 Check "no class has a default member: Set x = comps(1) fails", en <> 0, en
+
+' A number or a date that a member turns into text (Unit, the component of a
+' result key) is the text CStr gives, the platform's own conversion.
+Dim spelled, texts, s
+Set s = CreateObject(P & "MapperStream")
+acc = "" : texts = ""
+For Each v In Array(123456789012344.5, -1234567890123.125, CSng(1234568.5), 1E+300, CDate(45000.5), CDate(0.9999999), CDate(36526.0000057870))
+    Set r = s.Add("T", "1", v, v)
+    spelled = r.Unit
+    On Error Resume Next
+    Set x = Nothing
+    Set x = s.Item("T!" & CStr(v))
+    en = Err.Number : Err.Clear
+    On Error GoTo 0
+    If spelled <> CStr(v) Or en <> 0 Then acc = acc & spelled & " <> " & CStr(v) & " (" & en & "); "
+    texts = texts & spelled & "; "
+Next
+Check "a member spells numbers and dates as CStr does, and a key so built is found", acc = "", acc
+WScript.Echo "INFO spelled: " & texts
 
 WScript.Echo "VBS-END fails=" & fails
