@@ -12,6 +12,7 @@ set(TQMAPPER_LIBRARY_SOURCES
   core/dictionary.cc
   core/platform.cc
   results/component.cc
+  results/result.cc
   results/result_list.cc
   results/stream.cc
   results/block.cc

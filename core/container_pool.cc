@@ -14,7 +14,9 @@ namespace tqmapper {
 
 void* allocate_container(size_t bytes) { return ::operator new(bytes); }
 void free_container(void* block, size_t) noexcept { ::operator delete(block); }
-bool release_container_storage() noexcept { return true; }
+void* allocate_element(size_t bytes) { return ::operator new(bytes); }
+void free_element(void* block, size_t) noexcept { ::operator delete(block); }
+bool release_pooled_storage() noexcept { return true; }
 
 #else
 
@@ -27,17 +29,21 @@ constexpr size_t kFirstChunk = 4096, kLargestChunk = 256 * 1024;
 struct FreeBlock {
   FreeBlock* next;
 };
-// Each chunk starts with a link to the one made before it.
+// Chunks are kept in the order they were made.
 struct ChunkHeader {
-  ChunkHeader* previous;
+  ChunkHeader* next;
+  size_t bytes;
 };
 constexpr size_t kChunkHeader = (sizeof(ChunkHeader) + kGrain - 1) / kGrain * kGrain;
 
 size_t size_class_of(size_t bytes) noexcept { return (std::max<size_t>(bytes, 1) + kGrain - 1) / kGrain; }
 
-// Free lists per size class and the unused tail of the newest chunk. Chunks
-// grow from 4 KiB, so that a small run pays little for the pool.
-class ContainerPool {
+// Free lists per size class and the unused tail of the chunk being carved.
+// Chunks grow from 4 KiB, so that a small run pays little for the pool. Once
+// no block is left (a run and everything in it let go), carving starts again
+// at the first chunk, so that the next run's blocks lie in the order they are
+// made, as the first run's did, instead of in the order the free lists give.
+class BlockPool {
  public:
   void* allocate(size_t bytes) {
     const size_t size_class = size_class_of(bytes);
@@ -48,7 +54,7 @@ class ContainerPool {
       return reused;
     }
     const size_t rounded = size_class * kGrain;
-    if (static_cast<size_t>(end_ - next_) < rounded) new_chunk();
+    if (static_cast<size_t>(end_ - next_) < rounded) next_chunk();
     void* block = next_;
     next_ += rounded;
     ++live_;
@@ -58,20 +64,19 @@ class ContainerPool {
     const size_t size_class = size_class_of(bytes);
     Lock lock(busy_);
     free_[size_class] = new (block) FreeBlock{free_[size_class]};
-    --live_;
+    if (--live_ == 0) rewind();
   }
   bool release() noexcept {
     Lock lock(busy_);
     if (live_ != 0) return false;
-    while (newest_) ::operator delete(std::exchange(newest_, newest_->previous));
-    std::fill(std::begin(free_), std::end(free_), nullptr);
-    next_ = end_ = nullptr;
+    while (first_) ::operator delete(std::exchange(first_, first_->next));
+    rewind();
     chunk_bytes_ = kFirstChunk;
     return true;
   }
 
  private:
-  // Containers may be made on several apartment threads at once.
+  // Blocks may be made on several apartment threads at once.
   class Lock {
    public:
     explicit Lock(std::atomic_flag& busy) noexcept : busy_(busy) {
@@ -83,13 +88,22 @@ class ContainerPool {
    private:
     std::atomic_flag& busy_;
   };
-  void new_chunk() {
-    // The tail of the old chunk is given up: less than one block's worth.
-    char* chunk = static_cast<char*>(::operator new(chunk_bytes_));
-    newest_ = new (chunk) ChunkHeader{newest_};
-    next_ = chunk + kChunkHeader;
-    end_ = chunk + chunk_bytes_;
-    if (chunk_bytes_ < kLargestChunk) chunk_bytes_ *= 2;
+  // The tail of the chunk being carved is given up: less than one block's worth.
+  void next_chunk() {
+    ChunkHeader* chunk = current_ ? current_->next : first_;
+    if (!chunk) {
+      chunk = new (::operator new(chunk_bytes_)) ChunkHeader{nullptr, chunk_bytes_};
+      (current_ ? current_->next : first_) = chunk;
+      if (chunk_bytes_ < kLargestChunk) chunk_bytes_ *= 2;
+    }
+    current_ = chunk;
+    next_ = reinterpret_cast<char*>(chunk) + kChunkHeader;
+    end_ = reinterpret_cast<char*>(chunk) + chunk->bytes;
+  }
+  void rewind() noexcept {
+    std::fill(std::begin(free_), std::end(free_), nullptr);
+    current_ = nullptr;
+    next_ = end_ = nullptr;
   }
 
   std::atomic_flag busy_ = ATOMIC_FLAG_INIT;
@@ -97,30 +111,39 @@ class ContainerPool {
   char* next_ = nullptr;
   char* end_ = nullptr;
   size_t chunk_bytes_ = kFirstChunk;
-  ChunkHeader* newest_ = nullptr;
+  ChunkHeader* first_ = nullptr;
+  ChunkHeader* current_ = nullptr;  // the chunk being carved; nullptr before the first
   size_t live_ = 0;  // blocks handed out and not yet freed
 };
 
-// Never destroyed: a container released during another static object's
-// destruction still finds it.
-ContainerPool& pool() {
-  static ContainerPool* const the_pool = new ContainerPool;
+// Never destroyed: a block released during another static object's
+// destruction still finds its pool.
+BlockPool& containers() {
+  static BlockPool* const the_pool = new BlockPool;
   return *the_pool;
+}
+BlockPool& elements() {
+  static BlockPool* const the_pool = new BlockPool;
+  return *the_pool;
+}
+
+void* allocate_in(BlockPool& pool, size_t bytes) { return bytes > kLargest ? ::operator new(bytes) : pool.allocate(bytes); }
+void free_in(BlockPool& pool, void* block, size_t bytes) noexcept {
+  if (bytes > kLargest) return ::operator delete(block);
+  pool.free(block, bytes);
 }
 
 }  // namespace
 
-void* allocate_container(size_t bytes) {
-  if (bytes > kLargest) return ::operator new(bytes);
-  return pool().allocate(bytes);
-}
+void* allocate_container(size_t bytes) { return allocate_in(containers(), bytes); }
+void free_container(void* block, size_t bytes) noexcept { free_in(containers(), block, bytes); }
+void* allocate_element(size_t bytes) { return allocate_in(elements(), bytes); }
+void free_element(void* block, size_t bytes) noexcept { free_in(elements(), block, bytes); }
 
-void free_container(void* block, size_t bytes) noexcept {
-  if (bytes > kLargest) return ::operator delete(block);
-  pool().free(block, bytes);
+bool release_pooled_storage() noexcept {
+  const bool containers_released = containers().release();
+  return elements().release() && containers_released;
 }
-
-bool release_container_storage() noexcept { return pool().release(); }
 
 #endif
 

@@ -123,18 +123,13 @@ Ref<T> make(Args&&... args) {
 }
 
 // As make, with `room` bytes of storage right behind the object in the same
-// allocation, passed to T's constructor. T keeps its data there and declares an
-// unsized operator delete, so that the block is freed whole.
+// block, passed to T's constructor. T keeps its data there; its operator new
+// gives the block, and its (destroying) operator delete frees it whole.
 template <class T, class... Args>
 Ref<T> make_with_room(uint32_t room, Args&&... args) {
+  static_assert(std::is_nothrow_constructible_v<T, uint32_t, Args...>, "the block would leak");
   if (fault::creation_fails()) raise(ErrorNumber::OutOfMemory);
-  void* block = ::operator new(sizeof(T) + room);
-  try {
-    return Ref<T>(new (block) T(room, std::forward<Args>(args)...));
-  } catch (...) {
-    ::operator delete(block);
-    throw;
-  }
+  return Ref<T>(::new (T::operator new(sizeof(T) + room)) T(room, std::forward<Args>(args)...));
 }
 
 // The object as a T, or nullptr when it is none or of another class. For a

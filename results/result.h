@@ -1,6 +1,8 @@
 #pragma once
 // MapperResult: one named value of the simulation, carried as text with its unit.
 
+#include <new>
+
 #include "core/detail/packed_texts.h"
 #include "core/object.h"
 #include "core/text.h"
@@ -13,7 +15,12 @@ class MapperResult final : public Object {
   // Made by make_with_room: texts set all at once that fit in the `room` bytes
   // behind the object live there, in the object's own allocation.
   explicit MapperResult(uint32_t room) noexcept : fields_(kFieldCount, room) {}
-  static void operator delete(void* block) noexcept { ::operator delete(block); }
+  // Results come from the library's pool of elements (core/container_pool.h),
+  // the room behind the object included, which the deletion frees with it.
+  static void* operator new(size_t bytes);
+  static void operator delete(MapperResult* result, std::destroying_delete_t) noexcept;
+  // For a new-expression whose constructor failed: no room then.
+  static void operator delete(void* block, size_t bytes) noexcept;
   // The room that set_fields of these texts takes.
   static uint32_t room_for(TextView name, TextView value, TextView unit, TextView component_id) noexcept {
     const uint64_t units = uint64_t{name.size()} + value.size() + unit.size() + component_id.size();

@@ -29,6 +29,8 @@ class PackedTexts {
   // The bytes that `count` texts of `units` code units in all take in one block;
   // 0 when that is more than a block can hold.
   static uint32_t block_bytes(uint32_t count, uint64_t units) noexcept;
+  // The owner's room given at construction.
+  uint32_t room_bytes() const noexcept { return room_bytes_; }
   // REQUIRES: index < count.
   TextView get(uint32_t index) const noexcept {
     assert(index < count_);

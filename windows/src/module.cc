@@ -63,11 +63,11 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
     module_handle = instance;
     DisableThreadLibraryCalls(instance);
   }
-  // Unloaded by FreeLibrary (not at process exit): the containers' chunks and
+  // Unloaded by FreeLibrary (not at process exit): the pools' chunks and
   // the kept small blocks go back to the process, unless a leaked container
-  // still lives in its chunk.
+  // or result still lives in its chunk.
   if (reason == DLL_PROCESS_DETACH && !reserved) {
-    release_container_storage();
+    release_pooled_storage();
     release_small_blocks();
   }
   return TRUE;
