@@ -17,50 +17,39 @@ constexpr size_t npos = static_cast<size_t>(-1);
 // The index grows past this load: linear probing stays short below it.
 constexpr size_t kMostLoadNumerator = 3, kMostLoadDenominator = 4;
 
+// Steps through the list inline (Enumerator::next); the rest is here. Each
+// step reads the list as it is then: it may change while the cursor is open.
 class CollectionEnumerator final : public Enumerator {
  public:
-  CollectionEnumerator(Ref<Collection> list, int64_t next) : list_(std::move(list)), next_(next) {}
+  CollectionEnumerator(Ref<Collection> list, const std::vector<Variant>& elements, size_t next)
+      : Enumerator(elements, next), list_(std::move(list)) {}
 
   uint32_t Next(uint32_t count, VariantArray& out) override {
     uint32_t fetched = 0;
-    // Re-reads the count each time: the list may change while the cursor is open.
-    while (fetched < count && next_ < list_->Count()) {
-      out.push_back(list_->at(next_ + 1));
-      ++next_;
-      ++fetched;
+    for (; fetched < count; ++fetched) {
+      const Variant* at = element_at(position());
+      if (!at) break;
+      out.push_back(*at);
+      set_position(position() + 1);
     }
     return fetched;
   }
   bool Skip(uint32_t count) override {
-    const int64_t left = list_->Count() - next_;
-    if (left < 0) {
-      next_ = list_->Count();
+    const size_t size = static_cast<size_t>(list_->Count());
+    if (position() > size) {  // elements were removed behind the cursor
+      set_position(size);
       return count == 0;
     }
-    const bool enough = count <= left;
-    next_ += enough ? count : left;
+    const bool enough = count <= size - position();
+    set_position(enough ? position() + count : size);
     return enough;
   }
-  bool next(Variant& element) override {
-    if (next_ >= list_->Count()) return false;
-    // Copied before `element` lets go of its old value: that release may run
-    // a client's code that changes the list under the reference.
-    const Variant& at = list_->at(++next_);
-    if (const ObjectRef* object = at.if_object()) {
-      element.assign(*object);
-      return true;
-    }
-    Variant copy = at;
-    element = std::move(copy);
-    return true;
-  }
-  void Reset() override { next_ = 0; }
-  Ref<Enumerator> Clone() override { return make<CollectionEnumerator>(list_, next_); }
+  void Reset() override { set_position(0); }
+  Ref<Enumerator> Clone() override { return make<CollectionEnumerator>(list_, elements(), position()); }
   void visit_held(HeldReferences& held) const override { held.object(*list_); }
 
  private:
   Ref<Collection> list_;
-  int64_t next_;  // 0-based position of the next element
 };
 
 }  // namespace
@@ -84,15 +73,15 @@ void Collection::Add(const Variant& item, const Variant& key, const Variant& bef
 
 void Collection::Remove(const Variant& index) { remove_at(static_cast<int64_t>(position_of(index)) + 1); }
 
-Ref<Enumerator> Collection::NewEnum() { return make<CollectionEnumerator>(Ref<Collection>(this), 0); }
+Ref<Enumerator> Collection::NewEnum() { return make<CollectionEnumerator>(Ref<Collection>(this), entries_, 0); }
 
 void Collection::visit_held(HeldReferences& held) const {
-  for (const Entry& entry : entries_) held.value(entry.item);
+  for (const Variant& entry : entries_) held.value(entry);
 }
 
 const Variant* Collection::find(TextView key, uint64_t hash) const noexcept {
   const size_t slot = find_slot(key, hash);
-  return slot == npos ? nullptr : &entries_[slots_[slot].position - 1].item;
+  return slot == npos ? nullptr : &entries_[slots_[slot].position - 1];
 }
 
 Object* Collection::object_filed_under(const KeyRef& key) const noexcept {
@@ -112,7 +101,7 @@ void Collection::remove_at(int64_t position) {
   }
   // The element is released only after the list is consistent again: releasing it
   // may run a client's code, which may even drop the last reference to this list.
-  Variant removed = std::move(entries_[at].item);
+  Variant removed = std::move(entries_[at]);
   entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
   if (at < entries_.size()) shift_positions(at + 1, -1);
   if (entries_.empty()) {
@@ -175,10 +164,10 @@ void Collection::insert(size_t position, Variant item, const KeyRef* key) {
   }
   if (entries_.size() == entries_.capacity()) entries_.reserve(entries_.capacity() * 2 + 4);
   // Nothing below allocates or throws: the list changes all at once or not at all.
-  entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(position), Entry{std::move(item)});
+  entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(position), std::move(item));
   if (position + 1 < entries_.size()) shift_positions(position, +1);
   if (key) {
-    const ObjectRef* object = entries_[position].item.if_object();
+    const ObjectRef* object = entries_[position].if_object();
     const char16_t* stored = key->folded ? keys_.store_folded(key->units) : keys_.store(key->units);
     index_key(Slot{static_cast<uint32_t>(key->hash), static_cast<uint32_t>(position + 1), stored,
                    object ? object->get() : nullptr});

@@ -69,13 +69,14 @@ class Collection final : public Object, public detail::PooledStorage {
   // Appends with no key.
   void append(Variant item);
   // The element that `index` names, as Item finds it, without a copy.
-  const Variant& element(const Variant& index) const { return entries_[position_of(index)].item; }
+  const Variant& element(const Variant& index) const { return entries_[position_of(index)]; }
   // The element at a 1-based position; fails with 9 outside the list.
   const Variant& at(int64_t position) const {
     if (position < 1 || position > static_cast<int64_t>(entries_.size())) raise(ErrorNumber::SubscriptOutOfRange);
-    return entries_[static_cast<size_t>(position - 1)].item;
+    return entries_[static_cast<size_t>(position - 1)];
   }
   void remove_at(int64_t position);
+
 
  private:
   // Look-up and filing under a key folded already (core/collection_fast_path.h).
@@ -111,9 +112,6 @@ class Collection final : public Object, public detail::PooledStorage {
     const char16_t* place(TextView key, bool fold) noexcept;
     std::vector<Block> blocks_;
     size_t live_ = 0, dead_ = 0;
-  };
-  struct Entry {
-    Variant item;
   };
   // A keyed element's entry in the index, with its key: a look-up reaches the
   // key and the element at once, not one after the other.
@@ -158,7 +156,7 @@ class Collection final : public Object, public detail::PooledStorage {
   void compact_keys() noexcept;  // best effort: keeps the dead keys when out of memory
   // The index first: a key look-up reads only the object's first cache line.
   std::vector<Slot> slots_;  // open addressing, linear probing; size a power of two or 0
-  std::vector<Entry> entries_;
+  std::vector<Variant> entries_;
   size_t keyed_count_ = 0;
   KeyStore keys_;
 };

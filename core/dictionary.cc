@@ -266,7 +266,7 @@ class KeyCursor final : public Enumerator {
     for (; fetched < count && at_ != dictionary_->pairs_.end(); ++fetched, ++at_) out.push_back(at_->key);
     return fetched;
   }
-  bool next(Variant& element) override {
+  bool step(Variant& element) override {
     if (at_ == dictionary_->pairs_.end()) return false;
     element = at_->key;
     ++at_;

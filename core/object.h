@@ -89,6 +89,7 @@ class Ref {
   T* operator->() const noexcept { return p_; }
   T& operator*() const noexcept { return *p_; }
   explicit operator bool() const noexcept { return p_ != nullptr; }
+  void swap(Ref& other) noexcept { std::swap(p_, other.p_); }
   // Gives up ownership without releasing.
   T* detach() noexcept { return std::exchange(p_, nullptr); }
 

@@ -54,7 +54,25 @@ class HeldReferences;
 
 class Variant {
  public:
-  Variant() noexcept = default;  // Empty
+  Variant() noexcept : value_() {}  // Empty
+  Variant(const Variant& other) : value_(other.value_) {}
+  Variant(Variant&& other) noexcept : value_(std::move(other.value_)) {}
+  Variant& operator=(const Variant& other) {
+    value_ = other.value_;
+    return *this;
+  }
+  Variant& operator=(Variant&& other) noexcept {
+    value_ = std::move(other.value_);
+    return *this;
+  }
+  // A number or a tag has nothing to let go of: no visit of the alternatives.
+  ~Variant() {
+    static_assert([]<size_t... I>(std::index_sequence<I...>) {
+      return ((std::is_trivially_destructible_v<std::variant_alternative_t<I, Value>> ==
+               (I - kFirstOwning >= kOwningCount)) && ...);
+    }(std::make_index_sequence<std::variant_size_v<Value>>()));
+    if (value_.index() - kFirstOwning < kOwningCount) value_.~Value();
+  }
   Variant(Bool16 v) noexcept : value_(v) {}
   Variant(int16_t v) noexcept : value_(v) {}
   Variant(int32_t v) noexcept : value_(v) {}
@@ -72,7 +90,13 @@ class Variant {
   // Holds `v` from now on. Cheaper than assigning a Variant when this one holds
   // an object already (an enumerator's loop variable); the old value is released
   // after `v` is in place.
-  void assign(ObjectRef v) noexcept { value_ = std::move(v); }
+  void assign(ObjectRef v) noexcept {
+    if (ObjectRef* held = std::get_if<ObjectRef>(&value_)) [[likely]] {
+      held->swap(v);  // the old object goes with v
+      return;
+    }
+    value_ = std::move(v);
+  }
 
   // A Float32 of the four bytes at `bits`, copied as they are: a float passed
   // by value may travel on the x87 stack on 32-bit x86, which quiets a
@@ -105,6 +129,9 @@ class Variant {
   // The stored value of exactly that type, or nullptr (after deref).
   const Text* if_text() const noexcept { return std::get_if<Text>(&deref().value_); }
   const ObjectRef* if_object() const noexcept { return std::get_if<ObjectRef>(&deref().value_); }
+  // As if_object, without looking through a by-reference wrapper: for values
+  // that hold none (what a container stores), where that look costs.
+  const ObjectRef* if_object_here() const noexcept { return std::get_if<ObjectRef>(&value_); }
   const VariantArray* if_array() const noexcept;
   template <class T>
   const T* if_a() const noexcept {
@@ -128,9 +155,14 @@ class Variant {
     Variant* target;
     friend constexpr bool operator==(ByRefTarget, ByRefTarget) noexcept = default;
   };
-  std::variant<std::monostate, NullTag, MissingTag, Bool16, int16_t, int32_t, float, double, Date, Text,
-               ObjectRef, ArrayRef, ByRefTarget>
-      value_;
+  using Value = std::variant<std::monostate, NullTag, MissingTag, Bool16, int16_t, int32_t, float, double, Date,
+                             Text, ObjectRef, ArrayRef, ByRefTarget>;
+  // The alternatives with a destructor of their own, one after another.
+  static constexpr size_t kFirstOwning = 9, kOwningCount = 3;
+  // In a union so that the destructor runs only for those.
+  union {
+    Value value_;
+  };
 };
 
 // The runtime's conversions. Each follows by-reference wrappers first, and fails

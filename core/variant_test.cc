@@ -211,6 +211,38 @@ TEST_F(VariantTest, FollowsReferencesAndKeepsExactFloats) {
   EXPECT_TRUE(omitted_as_empty(Variant::missing()).if_text());
 }
 
+// Copies, moves and assignments between every pair of kinds keep the value
+// and let go of what the old one held: a text on the heap, an object, an array
+// holding an object (the fixture counts the objects, the sanitizer the heap).
+TEST_F(VariantTest, EveryKindCopiesMovesAndLetsGoOfWhatItHeld) {
+  Variant target(5);
+  const Variant kinds[] = {Variant(),
+                           Variant::null(),
+                           Variant::missing(),
+                           Variant(kTrue16),
+                           Variant(int16_t{-2}),
+                           Variant(7),
+                           Variant(1.5f),
+                           Variant(2.5),
+                           Variant(Date{3}),
+                           Variant(Text(u"a text too long to be kept inside the string")),
+                           Variant(make<Collection>()),
+                           Variant::array({Variant(make<Collection>())}),
+                           Variant::by_ref(target)};
+  for (const Variant& a : kinds) {
+    for (const Variant& b : kinds) {
+      Variant x = a;
+      x = b;
+      EXPECT_EQ(x, b);
+      Variant y = std::move(x);
+      EXPECT_EQ(y, b);
+      x = a;
+      x = std::move(y);
+      EXPECT_EQ(x, b);
+    }
+  }
+}
+
 TEST_F(VariantTest, StoredArraysAreSharedUnlessTheyReferOut) {
   // The same array twice, 64 times over: 2^64 paths through 65 arrays.
   Variant doubled = Variant::array({Variant(1)});
