@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <optional>
 #include <queue>
 #include <utility>
@@ -112,6 +113,16 @@ class Occupancy {
     const auto found = lines_.find(key(at, is_horizontal));
     return found == lines_.end() ? nullptr : &found->second;
   }
+  // The lines of runs closer than `within` to the line at `at` but not on it:
+  // runs there read as one thick line with a run on `at`.
+  void lines_near(double at, bool is_horizontal, double within, std::vector<const Line*>& out) const {
+    const int64_t exact = key(at, is_horizontal);
+    const int64_t last = key(at + within, is_horizontal);
+    for (auto it = lines_.upper_bound(key(at - within, is_horizontal)); it != lines_.end() && it->first < last; ++it) {
+      ++look_up_steps;
+      if (it->first != exact && (it->first & 1) == (exact & 1)) out.push_back(&it->second);
+    }
+  }
   // Whether a line of another group runs through or ends at `p`; `row` and
   // `column` are line_at(p.y, true) and line_at(p.x, false).
   bool touches(Point p, const Line* row, const Line* column, int group) const {
@@ -215,7 +226,7 @@ class Occupancy {
     for (int64_t stretch = first; stretch <= last; ++stretch) file(line.stretches[stretch], lo, hi, group);
   }
 
-  std::unordered_map<int64_t, Line> lines_;
+  std::map<int64_t, Line> lines_;  // ordered: lines near a coordinate are found by its range
   std::unordered_map<int, std::vector<OwnRun>> own_;
 };
 
@@ -436,6 +447,19 @@ std::optional<std::vector<Point>> search(const Grid& grid, const Stubbed& line, 
   std::vector<const Occupancy::Line*> rows(grid.ny()), columns(grid.nx());
   for (size_t iy = 0; iy < grid.ny(); ++iy) rows[iy] = taken.line_at(grid.at(iy * grid.nx()).y, true);
   for (size_t ix = 0; ix < grid.nx(); ++ix) columns[ix] = taken.line_at(grid.at(ix).x, false);
+  // And the lines closer than the least separation to each: a run beside them reads as on them.
+  std::vector<const Occupancy::Line*> near;
+  std::vector<size_t> near_rows(grid.ny() + 1), near_columns(grid.nx() + 1);
+  for (size_t iy = 0; iy < grid.ny(); ++iy) {
+    near_rows[iy] = near.size();
+    taken.lines_near(grid.at(iy * grid.nx()).y, true, options.least_separation, near);
+  }
+  near_rows[grid.ny()] = near.size();
+  for (size_t ix = 0; ix < grid.nx(); ++ix) {
+    near_columns[ix] = near.size();
+    taken.lines_near(grid.at(ix).x, false, options.least_separation, near);
+  }
+  near_columns[grid.nx()] = near.size();
   using Entry = std::pair<double, size_t>;
   std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
   const size_t first = *start * 4 + static_cast<size_t>(line.leave);
@@ -468,10 +492,13 @@ std::optional<std::vector<Point>> search(const Grid& grid, const Stubbed& line, 
       if (!neighbour) continue;
       const Point there = grid.at(*neighbour);
       const double length = std::fabs(there.x - here.x) + std::fabs(there.y - here.y);
-      const double shared =
-          horizontal(towards)
-              ? taken.shared(row, std::min(here.x, there.x), std::max(here.x, there.x), line.group)
-              : taken.shared(column, std::min(here.y, there.y), std::max(here.y, there.y), line.group);
+      const bool across = horizontal(towards);
+      const double lo = across ? std::min(here.x, there.x) : std::min(here.y, there.y);
+      const double hi = across ? std::max(here.x, there.x) : std::max(here.y, there.y);
+      double shared = taken.shared(across ? row : column, lo, hi, line.group);
+      const size_t at = across ? node / grid.nx() : node % grid.nx();
+      const std::vector<size_t>& near_of = across ? near_rows : near_columns;
+      for (size_t n = near_of[at]; n < near_of[at + 1]; ++n) shared += taken.shared(near[n], lo, hi, line.group);
       // A bend where another line runs would read as a junction of the two.
       const double bend = towards == heading                                 ? 0
                           : taken.touches(here, row, column, line.group) ? 2 * options.bend_cost

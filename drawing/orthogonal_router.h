@@ -38,7 +38,7 @@ struct RouterOptions {
   double clearance = 5;     // lines keep this far from the boxes
   double stub = 10;         // the straight run out of a start and into an end
   double bend_cost = 30;    // a bend costs as much as this much length
-  double shared_cost = 4;   // each unit run along a line of another group costs this much more
+  double shared_cost = 4;   // each unit run along a line of another group, or closer than least_separation, this much more
   double hug_cost = 0.2;    // and each unit along a box's side (5 units out) this much: lines take the open
   double centre_cost = 0.02;  // at most this much per unit for a run away from half way between the ends
   double separation = 4;    // lines of different groups side by side end up this far apart

@@ -128,6 +128,33 @@ TEST(OrthogonalRouter, PartsRunsThatLieCloserThanTheLeastSeparation) {
   EXPECT_GE(std::fabs(paths[0][1].x - paths[1][1].x), 2 - 1e-9) << paths[0][1].x << " " << paths[1][1].x;
 }
 
+// Two blocks whose boxes a file puts 1 unit apart, their outlets 1 unit apart:
+// past its stub the second line turns away rather than run beside the first
+// (it ran 150 units 1 unit off, and read as one thick line).
+TEST(OrthogonalRouter, LeavesALineFromANeighboursConnectorAfterItsStub) {
+  const std::vector<Box> boxes{{100, 100, 140, 140}, {100, 99, 140, 139}, {450, 100, 490, 140}};
+  const struct {
+    const char* what;
+    LineRequest second;
+  } cases[] = {
+      {"to the same block", {{{140, 119}, kRight, 1}, {{450, 130}, kLeft, 2}, 1}},
+      {"past the first line's end", {{{140, 119}, kRight, 1}, {{600, 119}, kLeft, -1}, 1}},
+  };
+  for (const auto& c : cases) {
+    const std::vector<LineRequest> lines{{{{140, 120}, kRight, 0}, {{450, 110}, kLeft, 2}, 0}, c.second};
+    const auto paths = route_lines(boxes, lines);
+    for (size_t p = 0; p < paths.size(); ++p) expect_sound(paths[p], lines[p], boxes, c.what);
+    double beside = 0;  // the length along which the two run closer than 2 units
+    for (size_t i = 1; i < paths[0].size(); ++i)
+      for (size_t j = 1; j < paths[1].size(); ++j) {
+        const Point a = paths[0][i - 1], b = paths[0][i], e = paths[1][j - 1], f = paths[1][j];
+        if (a.y != b.y || e.y != f.y || std::fabs(a.y - e.y) >= 2) continue;
+        beside += std::max(0.0, std::min(std::max(a.x, b.x), std::max(e.x, f.x)) - std::max(std::min(a.x, b.x), std::min(e.x, f.x)));
+      }
+    EXPECT_LE(beside, 10) << c.what;
+  }
+}
+
 // An end buried in another box still gets a line; nothing is left unrouted.
 TEST(OrthogonalRouter, RoutesEvenWhenAnEndIsBuried) {
   const std::vector<Box> boxes{{0, 0, 40, 40}, {30, 10, 90, 30}};
