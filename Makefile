@@ -23,6 +23,8 @@ TEST_NEEDS = $(BASE_NEEDS) $(PYTHON_NEEDS) /usr/include/gtest/gtest.h=libgtest-d
   /usr/share/i18n/locales/de_DE=locales
 # Each subsystem's fragment in mk/ may add needs and steps to these.
 DEMO_NEEDS = $(BASE_NEEDS)
+# What `make install` builds with: the demo's needs and the Python module's.
+INSTALL_NEEDS = $(DEMO_NEEDS)
 EXTRA_TESTS =
 # Paths of the fragments' programs for the test builds' CMake.
 TEST_CMAKE_FLAGS =
@@ -31,7 +33,7 @@ TEST_CMAKE_FLAGS =
 # run only: a changed CMAKE_CXX_COMPILER would make it drop the folder's options.
 CONFIGURE = CXX=$(CXX_COMPILER) $(CMAKE) -G Ninja -DCMAKE_MAKE_PROGRAM=$(NINJA) -DPython3_EXECUTABLE=$(PYTHON3)
 
-.PHONY: demo test deps test-deps build needs test-plain test-sanitized clean
+.PHONY: demo test deps test-deps build needs test-plain test-sanitized clean release install
 
 include $(wildcard mk/*.mk)
 
@@ -56,6 +58,20 @@ demo: build
 	$(BUILD)/report/tqmapper-report --svg $(BUILD)/flash-drum.svg --html $(BUILD)/flash-drum.html dwsim/sample/flash-drum.dwxml
 	@echo "Drawing written to $(BUILD)/flash-drum.svg"
 	@echo "Page written to $(BUILD)/flash-drum.html (open it in a browser: it works offline)"
+
+# The release build of everything `make install` installs: the library and its
+# public headers, the DWSIM reader, tqmapper-report, tqmapper-idl and the
+# Python package (`make wheel` packs the same build's package).
+RELEASE_BUILD = $(BUILD)/release
+PREFIX ?= /usr/local
+INSTALL_TARGETS = tqmapper tqmapper-idl dwsim_reader tqmapper-report tqmapper_python
+release:
+	@tools/ensure-packages $(INSTALL_NEEDS)
+	$(CONFIGURE) -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release -DTQMAPPER_BUILD_TESTS=OFF $(CMAKE_FLAGS)
+	$(CMAKE) --build $(RELEASE_BUILD) -j $(JOBS) --target $(INSTALL_TARGETS)
+
+install: release
+	$(CMAKE) --install $(RELEASE_BUILD) --prefix $(PREFIX)
 
 test-plain: test-deps
 	$(CONFIGURE) -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQMAPPER_FAULT_INJECTION=ON -DTQMAPPER_LOCALEDEF=$(LOCALEDEF) \

@@ -204,7 +204,8 @@ PyObject* make_module() {
   if (!s.missing || !s.nothing || !s.null || !s.automation_error ||
       PyModule_AddObjectRef(module.get(), "Missing", s.missing) < 0 ||
       PyModule_AddObjectRef(module.get(), "Nothing", s.nothing) < 0 ||
-      PyModule_AddObjectRef(module.get(), "Null", s.null) < 0 || !make_reader_base(module.get()) ||
+      PyModule_AddObjectRef(module.get(), "Null", s.null) < 0 ||
+      PyModule_AddStringConstant(module.get(), "__version__", TQMAPPER_VERSION) < 0 || !make_reader_base(module.get()) ||
       !make_proxy_types(module.get()))
     return nullptr;
   return module.release();
@@ -213,4 +214,8 @@ PyObject* make_module() {
 }  // namespace
 }  // namespace tqmapper::python
 
+// Built into a program as "tqmapper" (embed.cc); in the installed package it is
+// tqmapper._core, which tqmapper/__init__.py re-exports. Either way its names
+// and its types' are "tqmapper....".
 PyMODINIT_FUNC PyInit_tqmapper() { return tqmapper::python::guarded<tqmapper::python::make_module>(); }
+PyMODINIT_FUNC PyInit__core() { return PyInit_tqmapper(); }

@@ -17,6 +17,15 @@ def pytest_runtest_makereport(item, call):
         report.longrepr = f"skipped where make test needs every check: {report.longrepr}"
 
 
+def pytest_sessionstart(session):
+    """Where make test installed the package, the tests must import it from there, not from a build."""
+    installed_in = os.environ.get("TQMAPPER_INSTALLED_IN")
+    if installed_in:
+        where = os.path.realpath(tqmapper.__file__)
+        if not where.startswith(os.path.realpath(installed_in) + os.sep):
+            pytest.exit(f"tqmapper was imported from {where}, not from {installed_in}", returncode=1)
+
+
 @pytest.fixture(autouse=True)
 def no_live_objects_left():
     """Every test ends with the library objects it started with, once its proxies are gone.
