@@ -1,9 +1,8 @@
 #include "report/csv_report.h"
 
 #include <string>
-#include <string_view>
 
-#include "report/shown_results.h"
+#include "report/tidy_table.h"
 
 namespace tqmapper::report {
 namespace {
@@ -21,9 +20,11 @@ void field(std::string& line, std::string_view text) {
   line.push_back('"');
 }
 
+}  // namespace
+
 // A record made whole and then written at once: a table of millions of
 // fields would otherwise go to the stream a piece at a time.
-void row(std::ostream& out, std::initializer_list<std::string_view> fields) {
+void write_csv_row(std::ostream& out, std::initializer_list<std::string_view> fields) {
   std::string line;
   bool first = true;
   for (std::string_view text : fields) {
@@ -35,33 +36,13 @@ void row(std::ostream& out, std::initializer_list<std::string_view> fields) {
   out.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
-void result_rows(std::ostream& out, std::string_view sheet, std::string_view kind_name, std::string_view item,
-                 const std::vector<ResultValue>& results, ItemKind kind, const Units& units) {
-  for (const auto& result : results) {
-    const ShownResult shown = shown_result(result, kind, units);
-    row(out, {sheet, kind_name, item, shown.phase, shown.property, shown.component, shown.text, shown.data_unit});
-  }
-}
-
-}  // namespace
-
 void write_csv(const WalkedRun& run, const Units& units, std::ostream& out, const CsvStyle& style) {
   if (style.byte_order_mark) out.write("\xEF\xBB\xBF", 3);
-  row(out, {"flowsheet", "kind", "item", "phase", "property", "component", "value", "unit"});
-  for (const auto& component : run.components)
-    result_rows(out, "", "component", component.id, component.results, ItemKind::component, units);
-  for (const auto& sheet : run.sheets) {
-    for (const auto& on_sheet : sheet.streams) {
-      const WalkedStream& stream = run.streams[on_sheet.stream];
-      result_rows(out, sheet.name, "stream", stream.id, stream.results, ItemKind::stream, units);
-    }
-    for (const auto& on_sheet : sheet.blocks) {
-      const WalkedBlock& block = run.blocks[on_sheet.block];
-      result_rows(out, sheet.name, "block", block.id, block.results, ItemKind::block, units);
-      for (const auto& error : block.errors)
-        row(out, {sheet.name, "error", block.id, "", error.text, "", std::to_string(error.count), ""});
-    }
-  }
+  write_csv_row(out, {"flowsheet", "kind", "item", "phase", "property", "component", "value", "unit"});
+  for_each_tidy_row(run, units, [&](const TidyRow& row) {
+    const ShownResult& r = row.result;
+    write_csv_row(out, {row.flowsheet, row.kind, row.item, r.phase, r.property, r.component, r.text, r.data_unit});
+  });
 }
 
 }  // namespace tqmapper::report

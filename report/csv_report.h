@@ -1,19 +1,18 @@
 #pragma once
-// The walked run as one tidy table (UTF-8, RFC 4180: CRLF line ends, fields
-// holding a comma, a quote or a line break quoted, quotes doubled):
+// The walked run's tidy table (tidy_table.h) as CSV (UTF-8, RFC 4180: CRLF
+// line ends, fields holding a comma, a quote or a line break quoted, quotes
+// doubled):
 //
 //   flowsheet,kind,item,phase,property,component,value,unit
 //
-// one row per result in the run's own order: the components (no flowsheet),
-// then per flowsheet its streams and its blocks, each block's error tally after
-// its results (kind "error", the message as property, the count as value).
-// `kind` is component, stream, block or error; `phase` is empty for a
-// stream's mixture; `value` is the number where the result is one (shortest
-// round-trip digits; NaN, Infinity, -Infinity) and the reader's text otherwise.
-// An item on several flowsheets has its rows under each; items on none have
-// an empty flowsheet. Units are spelled as UDUNITS-2 parses them (units.h).
+// one row per result, in the tidy table's order.
+// `value` is the number where the result is one (shortest round-trip digits;
+// NaN, Infinity, -Infinity) and the reader's text otherwise. Units are
+// spelled as UDUNITS-2 parses them (units.h).
 
+#include <initializer_list>
 #include <ostream>
+#include <string_view>
 
 #include "report/units.h"
 #include "report/walked_run.h"
@@ -27,5 +26,8 @@ struct CsvStyle {
 };
 
 void write_csv(const WalkedRun& run, const Units& units, std::ostream& out, const CsvStyle& style = {});
+
+// One record of fields, quoted as above, written at once.
+void write_csv_row(std::ostream& out, std::initializer_list<std::string_view> fields);
 
 }  // namespace tqmapper::report

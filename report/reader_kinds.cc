@@ -3,9 +3,6 @@
 #include <algorithm>
 
 #include "dwsim/dwsim_reader.h"
-#ifdef TQMAPPER_PYTHON_READERS
-#include "python/embed.h"
-#endif
 
 namespace tqmapper::report {
 namespace {
@@ -46,24 +43,6 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
 const std::vector<ReaderKind>& reader_kinds() { return kinds(); }
 
 void add_reader_kind(ReaderKind kind) { kinds().push_back(std::move(kind)); }
-
-bool load_reader_module(const std::string& path, std::string& name, std::ostream& err) {
-#ifdef TQMAPPER_PYTHON_READERS
-  try {
-    python::PythonReaderClass loaded = python::load_python_reader(path);
-    name = loaded.name;
-    add_reader_kind({loaded.name, loaded.extensions, loaded.make, {}, {}, {}});
-    return true;
-  } catch (const python::ReaderLoadError& error) {
-    err << "tqmapper-report: " << path << ": " << error.what() << "\n";
-    return false;
-  }
-#else
-  (void)name;
-  err << "tqmapper-report: " << path << ": this build has no readers written in Python\n";
-  return false;
-#endif
-}
 
 const ReaderKind* reader_kind_for_file(std::string_view path) {
   for (const auto& kind : kinds())

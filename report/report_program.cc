@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include "core/failure.h"
 #include "report/balance.h"
 #include "report/balance_text.h"
+#include "report/compare.h"
 #include "report/csv_report.h"
 #include "report/drawn_run.h"
 #include "report/html_report.h"
@@ -34,6 +37,7 @@ constexpr const char* kUsage =
     "usage: tqmapper-report [--json FILE] [--csv FILE] [--xlsx FILE] [--html FILE] [--svg FILE]\n"
     "                       [--units si|engineering|us|FILE] [--csv-bom] [--all] [--width N]\n"
     "                       [--reader NAME] [--reader-module FILE.py] RUN-FILE\n"
+    "       tqmapper-report --compare [--csv FILE] [--rtol X] [--atol X] [--units ...] A B\n"
     "  Prints the heat-and-material balance of the run a simulator reader gives for\n"
     "  RUN-FILE: per flowsheet the material streams with From, To and their key rows,\n"
     "  the energy streams, and each block's key figures, errors and column profile.\n"
@@ -55,6 +59,9 @@ constexpr const char* kUsage =
     "  --reader-module FILE.py\n"
     "                load a reader written in Python (a subclass of tqmapper.Reader)\n"
     "                and use it for RUN-FILE\n"
+    "  --compare A B print the values that differ between two runs (numbers further\n"
+    "                apart than --rtol of the larger, default 1e-06, or --atol, default\n"
+    "                0) and those in one run only; --csv FILE writes them as CSV\n"
     "  --help        print this and exit\n";
 
 // The output file name that means standard output.
@@ -63,6 +70,9 @@ constexpr size_t kDefaultWidth = 132;
 
 struct Options {
   std::string file;
+  std::string second_file;  // with --compare
+  bool compare = false;
+  Tolerance tolerance;
   std::string json, csv, xlsx, html, svg, reader, reader_module;
   std::optional<size_t> width;
   std::string units = "si";  // a set's name or a unit file's path
@@ -119,23 +129,48 @@ std::optional<Options> parse(const std::vector<std::string>& arguments, std::ost
       if (!value(options.units)) return std::nullopt;
     } else if (argument == "--csv-bom") {
       options.csv_bom = true;
+    } else if (argument == "--rtol" || argument == "--atol") {
+      std::string text;
+      if (!value(text)) return std::nullopt;
+      double number = -1;
+      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+      if (error != std::errc() || end != text.data() + text.size() || !(number >= 0) || !std::isfinite(number)) {
+        err << "tqmapper-report: " << argument << " wants a number of at least 0, not \"" << printable(text) << "\"\n";
+        return std::nullopt;
+      }
+      (argument == "--rtol" ? options.tolerance.relative : options.tolerance.absolute) = number;
+    } else if (argument == "--compare") {
+      options.compare = true;
     } else if (argument == "--all") {
       options.all = true;
     } else if (!argument.empty() && argument[0] == '-' && argument != "-") {
       err << "tqmapper-report: unknown option " << printable(argument) << "\n" << kUsage;
       return std::nullopt;
-    } else if (!options.file.empty()) {
-      err << "tqmapper-report: one run file only (got \"" << printable(options.file) << "\" and \""
-          << printable(argument) << "\")\n";
-      return std::nullopt;
-    } else {
+    } else if (options.file.empty()) {
       options.file = argument;
+    } else if (options.second_file.empty()) {
+      options.second_file = argument;
+    } else {
+      err << "tqmapper-report: too many run files (\"" << printable(argument) << "\")\n";
+      return std::nullopt;
     }
   }
-  if (options.file.empty()) {
-    err << "tqmapper-report: no run file given\n" << kUsage;
+  if (options.file.empty() || (options.compare && options.second_file.empty())) {
+    err << "tqmapper-report: " << (options.compare ? "--compare needs two run files\n" : "no run file given\n")
+        << kUsage;
     return std::nullopt;
   }
+  if (!options.compare && !options.second_file.empty()) {
+    err << "tqmapper-report: one run file only (got \"" << printable(options.file) << "\" and \""
+        << printable(options.second_file) << "\"; --compare compares two)\n";
+    return std::nullopt;
+  }
+  if (options.compare)
+    for (const auto& [name, path] : options.outputs())
+      if (std::string_view(name) != "--csv") {
+        err << "tqmapper-report: --compare writes text and --csv only, not " << name << "\n";
+        return std::nullopt;
+      }
   size_t to_standard_output = 0;
   for (const auto& [name, path] : options.outputs()) to_standard_output += *path == kStandardOutput;
   if (to_standard_output > 1) {
@@ -268,6 +303,59 @@ bool write_output(const std::string& path, const std::function<void(std::ostream
   return true;
 }
 
+// The run in `file` walked with a reader of `kind`; nothing, with the message
+// on `err`, when the reader refuses the file or fails.
+std::optional<WalkedRun> read_run(const ReaderKind& kind, const std::string& file, bool show_progress,
+                                  std::ostream& err) {
+  WalkedRun run;
+  try {
+    Ref<ITQMapperReader> reader = kind.make();
+    std::optional<ProgressLine> progress_line;
+    Progress progress;
+    if (show_progress) {
+      progress_line.emplace(err);
+      progress = [&](std::string_view what, size_t done, size_t total) { (*progress_line)(what, done, total); };
+    }
+    try {
+      run = walk_run(*reader, file, progress);
+      if (kind.saved_by) run.saved_by = kind.saved_by(*reader);
+      if (kind.notices) run.notices = kind.notices(*reader);
+    } catch (const OpenRefused&) {
+      progress_line.reset();
+      const std::string why = kind.failure ? kind.failure(*reader) : std::string();
+      err << "tqmapper-report: "
+          << printable(why.empty() ? file + ": the " + kind.name + " reader cannot open it" : why) << "\n";
+      return std::nullopt;
+    }
+  } catch (const Failure& failure) {
+    char status[16];
+    std::snprintf(status, sizeof status, "0x%08X", static_cast<unsigned>(failure.status()));
+    err << "tqmapper-report: " << printable(file) << ": the reader failed with status " << status << ": "
+        << printable(utf8_from_text(failure.message())) << "\n";
+    return std::nullopt;
+  } catch (const std::exception& error) {
+    err << "tqmapper-report: " << printable(file) << ": " << printable(error.what()) << "\n";
+    return std::nullopt;
+  }
+  run.reader = kind.name;
+  return run;
+}
+
+// --compare: the differences as text on `out` (unless --csv goes there) and as --csv asks.
+int write_comparison(const Options& options, const WalkedRun& a, const WalkedRun& b, const Units& units,
+                     std::ostream& out, std::ostream& err) {
+  const Comparison comparison = compare_runs(a, b, units, options.tolerance);
+  if (options.csv != kStandardOutput) write_comparison_text(comparison, a, b, units, options.tolerance, out);
+  const bool written =
+      options.csv.empty() ||
+      write_output(options.csv, [&](std::ostream& to) { write_comparison_csv(comparison, to, {.byte_order_mark = options.csv_bom}); }, out, err);
+  if (!out.flush()) {
+    err << "tqmapper-report: cannot write to standard output\n";
+    return 1;
+  }
+  return written ? 0 : 1;
+}
+
 }  // namespace
 
 int run_report(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, bool show_progress,
@@ -283,15 +371,20 @@ int run_report(const std::vector<std::string>& arguments, std::ostream& out, std
   if (!options->reader_module.empty() && !load_reader_module(options->reader_module, module_reader, err)) return 1;
   // A reader loaded from a module serves the run file unless --reader names another.
   const std::string& reader_name = options->reader.empty() ? module_reader : options->reader;
-  const ReaderKind* kind = reader_name.empty() ? reader_kind_for_file(options->file) : reader_kind_named(reader_name);
-  if (kind == nullptr) {
-    if (options->reader.empty())
-      err << "tqmapper-report: " << printable(options->file) << ": no reader for this file type (known: "
-          << known_types() << ")\n";
-    else
-      err << "tqmapper-report: no reader named \"" << printable(reader_name) << "\"\n";
-    return 2;
-  }
+  const auto kind_for = [&](const std::string& file) {
+    const ReaderKind* kind = reader_name.empty() ? reader_kind_for_file(file) : reader_kind_named(reader_name);
+    if (kind == nullptr) {
+      if (options->reader.empty())
+        err << "tqmapper-report: " << printable(file) << ": no reader for this file type (known: " << known_types()
+            << ")\n";
+      else
+        err << "tqmapper-report: no reader named \"" << printable(reader_name) << "\"\n";
+    }
+    return kind;
+  };
+  const ReaderKind* kind = kind_for(options->file);
+  const ReaderKind* second_kind = options->compare && kind != nullptr ? kind_for(options->second_file) : kind;
+  if (kind == nullptr || second_kind == nullptr) return 2;
 
   std::optional<Units> units;
   try {
@@ -304,37 +397,14 @@ int run_report(const std::vector<std::string>& arguments, std::ostream& out, std
     return 1;
   }
 
-  WalkedRun run;
-  try {
-    Ref<ITQMapperReader> reader = kind->make();
-    std::optional<ProgressLine> progress_line;
-    Progress progress;
-    if (show_progress) {
-      progress_line.emplace(err);
-      progress = [&](std::string_view what, size_t done, size_t total) { (*progress_line)(what, done, total); };
-    }
-    try {
-      run = walk_run(*reader, options->file, progress);
-      if (kind->saved_by) run.saved_by = kind->saved_by(*reader);
-      if (kind->notices) run.notices = kind->notices(*reader);
-    } catch (const OpenRefused&) {
-      progress_line.reset();
-      const std::string why = kind->failure ? kind->failure(*reader) : std::string();
-      err << "tqmapper-report: "
-          << printable(why.empty() ? options->file + ": the " + kind->name + " reader cannot open it" : why) << "\n";
-      return 1;
-    }
-  } catch (const Failure& failure) {
-    char status[16];
-    std::snprintf(status, sizeof status, "0x%08X", static_cast<unsigned>(failure.status()));
-    err << "tqmapper-report: " << printable(options->file) << ": the reader failed with status " << status << ": "
-        << printable(utf8_from_text(failure.message())) << "\n";
-    return 1;
-  } catch (const std::exception& error) {
-    err << "tqmapper-report: " << printable(options->file) << ": " << printable(error.what()) << "\n";
-    return 1;
+  std::optional<WalkedRun> read = read_run(*kind, options->file, show_progress, err);
+  if (!read) return 1;
+  WalkedRun& run = *read;
+  if (options->compare) {
+    std::optional<WalkedRun> second = read_run(*second_kind, options->second_file, show_progress, err);
+    if (!second) return 1;
+    return write_comparison(*options, run, *second, *units, out, err);
   }
-  run.reader = kind->name;
 
   // An output sent to standard output replaces the text report there.
   bool report_to_out = true;
