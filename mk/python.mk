@@ -25,11 +25,15 @@ LIBASAN = /usr/lib/x86_64-linux-gnu/libasan.so.8
 LIBUBSAN = /usr/lib/x86_64-linux-gnu/libubsan.so.1
 TEST_NEEDS += $(LIBASAN)=libasan8 $(LIBUBSAN)=libubsan1
 PYTEST_ARGS = -m pytest -q -p no:cacheprovider python/tests
-PYTEST_ENV = TQMAPPER_NO_SKIPS=1 PYTHONDONTWRITEBYTECODE=1
+# The frames are read from the shared cases and DWSIM's samples (../shared, as dwsim.mk's DWSIM_CASES).
+DWSIM_SAMPLES ?= ../shared/dwsim-samples
+PYTEST_ENV = TQMAPPER_NO_SKIPS=1 PYTHONDONTWRITEBYTECODE=1 DWSIM_CASES_DIR=$(abspath $(DWSIM_CASES)) \
+  DWSIM_SAMPLES_DIR=$(abspath $(DWSIM_SAMPLES))
 
 # The plain run tests the package as a user installs it: the test build's
 # package packed into a wheel, installed with pip into a virtual environment
 # (which sees Debian's pandas, pytest and dask), and imported from there.
+# Both runs hold the frames to the same build's tqmapper-report.
 TEST_WHEELS = $(BUILD)/test/wheel
 TEST_VENV = $(BUILD)/test/venv
 
@@ -47,10 +51,11 @@ test-python: test-plain
 	$(PYTHON3) -m venv --system-site-packages $(TEST_VENV)
 	$(TEST_VENV)/bin/python -m pip install --quiet --no-index --no-deps --disable-pip-version-check $(TEST_WHEELS)/tqmapper-*.whl
 	$(PYTEST_ENV) TQMAPPER_INSTALLED_IN=$(abspath $(TEST_VENV)) TQMAPPER_WHEELS=$(abspath $(TEST_WHEELS)) \
-	  $(TEST_VENV)/bin/python $(PYTEST_ARGS)
+	  TQMAPPER_REPORT=$(BUILD)/test/report/tqmapper-report $(TEST_VENV)/bin/python $(PYTEST_ARGS)
 
 # The wheel's own test (a fresh environment) belongs to the plain run.
 test-python-sanitized: test-sanitized
 	LD_PRELOAD="$(LIBASAN) $(LIBUBSAN)" ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-	  PYTHONMALLOC=malloc PYTHONPATH=$(BUILD)/sanitized/python $(PYTEST_ENV) $(PYTHON3) $(PYTEST_ARGS) --capture=sys \
+	  PYTHONMALLOC=malloc PYTHONPATH=$(BUILD)/sanitized/python TQMAPPER_REPORT=$(BUILD)/sanitized/report/tqmapper-report \
+	  $(PYTEST_ENV) $(PYTHON3) $(PYTEST_ARGS) --capture=sys \
 	  --ignore=python/tests/test_packaging.py

@@ -12,12 +12,28 @@
 #ifdef TQMAPPER_PYTHON_DWSIM
 #include "dwsim/dwsim_reader.h"
 #endif
+#ifdef TQMAPPER_PYTHON_RUNS
+#include "walked_run.h"
+#endif
 
 namespace tqmapper::python {
 
 ModuleState& state() noexcept {
   static ModuleState s;
   return s;
+}
+
+Ref<ITQMapperReader> reader_of(PyObject* value) {
+  ObjectRef object;
+  if (Object* proxied = object_of_proxy(value)) {
+    object = ObjectRef(proxied);
+  } else if (is_python_reader(value)) {
+    object = reader_ref_of(value);
+  }
+  auto* reader = dynamic_cast<ITQMapperReader*>(object.get());
+  if (!reader && !PyErr_Occurred())
+    PyErr_Format(PyExc_TypeError, "expected a reader, got %.200s", Py_TYPE(value)->tp_name);
+  return Ref<ITQMapperReader>(reader);
 }
 
 namespace {
@@ -68,20 +84,6 @@ PyObject* members(PyObject*, PyObject* arg) {
   const binding::ClassTable* table = table_for(arg);
   if (!table) return PyErr_Format(PyExc_TypeError, "no member table for %R", arg);
   return member_rows(*table);
-}
-
-// The library's reader object behind a Python reader or a proxy over a reader.
-Ref<ITQMapperReader> reader_of(PyObject* value) {
-  ObjectRef object;
-  if (Object* proxied = object_of_proxy(value)) {
-    object = ObjectRef(proxied);
-  } else if (is_python_reader(value)) {
-    object = reader_ref_of(value);
-  }
-  auto* reader = dynamic_cast<ITQMapperReader*>(object.get());
-  if (!reader && !PyErr_Occurred())
-    PyErr_Format(PyExc_TypeError, "expected a reader, got %.200s", Py_TYPE(value)->tp_name);
-  return Ref<ITQMapperReader>(reader);
 }
 
 PyObject* outline(PyObject*, PyObject* args, PyObject* kwargs) {
@@ -208,6 +210,9 @@ PyObject* make_module() {
       PyModule_AddStringConstant(module.get(), "__version__", TQMAPPER_VERSION) < 0 || !make_reader_base(module.get()) ||
       !make_proxy_types(module.get()))
     return nullptr;
+#ifdef TQMAPPER_PYTHON_RUNS
+  if (!add_walked_runs(module.get())) return nullptr;
+#endif
   return module.release();
 }
 

@@ -64,4 +64,8 @@ ObjectRef reader_ref_of(PyObject* reader);
 // Makes tqmapper.Reader, documented from the reader's member table.
 bool make_reader_base(PyObject* module);
 
+// The library's reader object behind a Python reader or a proxy over a reader;
+// none, with TypeError set, for anything else.
+Ref<ITQMapperReader> reader_of(PyObject* value);
+
 }  // namespace tqmapper::python

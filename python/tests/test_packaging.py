@@ -46,3 +46,19 @@ def test_the_installed_wheel_imports_with_its_version(fresh_python):
         print(reader.RunName())
     """ % os.path.abspath(SAMPLE))
     assert out.split("\n")[:3] == [version, "True", "Methanol flash demo"]
+
+
+def test_without_pandas_a_run_reads_and_its_frames_say_what_they_need(fresh_python):
+    python, _ = fresh_python
+    out = run_in(python, """
+        import tqmapper
+        run = tqmapper.read(%r)
+        print(run.name)
+        try:
+            run.results
+        except ImportError as missing:
+            print(missing)
+    """ % os.path.abspath(SAMPLE))
+    name, message = out.split("\n")[:2]
+    assert name == "Methanol flash demo"
+    assert "need pandas" in message and "python3-pandas" in message

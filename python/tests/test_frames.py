@@ -1,0 +1,185 @@
+"""tqmapper.read: a run's frames hold the report's own numbers. run.results is
+tqmapper-report's CSV of the same file, value for value, in every unit set;
+run.components and run.blocks are its items side by side, typed."""
+import csv
+import io
+import math
+import os
+import subprocess
+import sys
+
+import numpy
+import pytest
+
+import tqmapper
+from runs import CASES, CASES_DIR, REPORT, SAMPLE, SAMPLES, SAMPLES_DIR, TIDY_COLUMNS, UNIT_SETS, name, number_in
+
+pd = pytest.importorskip("pandas")
+needs_report = pytest.mark.skipif(not REPORT, reason="no tqmapper-report given (TQMAPPER_REPORT)")
+needs_cases = pytest.mark.skipif(not CASES, reason="no shared DWSIM cases")
+csv.field_size_limit(sys.maxsize)  # a sample holds a script of some megabytes in one value
+
+
+def test_the_shared_cases_and_samples_are_there():
+    if not CASES or not SAMPLES:
+        pytest.skip(f"the shared DWSIM cases ({CASES_DIR}) or DWSIM's samples ({SAMPLES_DIR}) are missing")
+
+
+@needs_report
+@pytest.mark.parametrize("path", [SAMPLE] + CASES + SAMPLES, ids=name)
+def test_results_are_the_reports_csv_in_every_unit_set(path):
+    for units in UNIT_SETS:
+        done = subprocess.run([REPORT, "--units", units, "--csv", "-", path], capture_output=True)
+        if done.returncode != 0:  # a file no reader opens: refused with the report's message
+            with pytest.raises(tqmapper.ReadError) as refused:
+                tqmapper.read(path, units)
+            assert done.stderr.decode() == f"tqmapper-report: {refused.value}\n"
+            continue
+        rows = list(csv.reader(io.StringIO(done.stdout.decode("utf-8"), newline="")))
+        body = rows[1:]
+        results = tqmapper.read(path, units).results
+        assert list(results.columns) == TIDY_COLUMNS
+        assert len(results) == len(body), units
+        assert [row[:6] + [row[7]] for row in body] == results[TIDY_COLUMNS[:6] + ["unit"]].values.tolist(), units
+        texts = [row[6] for row in body]
+        assert results["text"].tolist() == texts, units
+        assert results["value"].dtype == numpy.float64
+        assert numpy.array_equal(results["value"].to_numpy(), [number_in(t) for t in texts], equal_nan=True), units
+
+
+class FixtureReader(tqmapper.Reader):
+    """Two components and two blocks, one with a tally, on one flowsheet."""
+
+    def OpenResultsFile(self, name, registry_path):
+        self.components = tqmapper.create("MapperComponents")
+        water = self.components.Add("H2O", "Water")
+        water.Add("Molar_Weight", "18.015", "kg/kmol")
+        water.Add("CAS_Number", "7732-18-5")
+        self.components.Add("CH4", "Methane").Add("Molar_Weight", "16.04", "kg/kmol")
+        self.blocks = tqmapper.create("MapperBlocks")
+        heater = self.blocks.Add("H-1", "", "Heater", "Heater one")
+        self.block_results = {"H-1": heater.Results}
+        heater.Add("OutletTemperature", "360", "K")
+        heater.Add("FixOnHeat", "true")
+        heater.Add("Efficiency", "95", "%")
+        heater.Add("Conversion", "0.5", tqmapper.Missing, "H2O")
+        for message in ["not converged", "not converged", "too hot"]:
+            heater.AddError(message)
+        drum = self.blocks.Add("V-1", "", "Vessel", "")
+        self.block_results["V-1"] = drum.Results
+        drum.Add("FixOnHeat", "false")
+        drum.Add("Efficiency", "n/a", "%")
+        self.flowsheets = tqmapper.create("MapperFlowsheets")
+        self.flowsheets.Add("Main")
+        return name.endswith(".run")
+
+    def FlowsheetIDs(self):
+        return self.flowsheets
+
+    def ComponentIDs(self):
+        return self.components
+
+    def ComponentResults(self, component_id):
+        return self.components.Item(component_id).Results
+
+    def BlockIDs(self):
+        return self.blocks
+
+    def BlockResults(self, block_id, sub_block_id, block_type):
+        return self.block_results[block_id]
+
+
+def test_components_and_blocks_are_typed_rows_of_their_items():
+    run = tqmapper.read("fixture.run", units="engineering", reader=FixtureReader())
+    components = run.components
+    assert components.index.tolist() == ["H2O", "CH4"]
+    assert components.columns.tolist() == [("alias", ""), ("Molar_Weight", "kg/kmol"), ("CAS_Number", "")]
+    assert components[("Molar_Weight", "kg/kmol")].dtype == numpy.float64
+    assert components[("Molar_Weight", "kg/kmol")].tolist() == [18.015, 16.04]
+    assert components[("CAS_Number", "")].tolist() == ["7732-18-5", None]
+
+    blocks = run.blocks
+    assert blocks.index.tolist() == ["H-1", "V-1"]
+    assert blocks.columns.tolist() == [
+        ("flowsheet", ""), ("type", ""), ("sub_block", ""), ("name", ""), ("errors", ""),
+        ("OutletTemperature", "°C"), ("FixOnHeat", ""), ("Efficiency", "%"), ("Conversion (H2O)", "")]
+    assert blocks[("errors", "")].tolist() == [3, 0]
+    assert blocks[("flowsheet", "")].tolist() == ["Main", "Main"]
+    assert blocks[("FixOnHeat", "")].dtype == "boolean" and blocks[("FixOnHeat", "")].tolist() == [True, False]
+    assert blocks[("OutletTemperature", "°C")].tolist()[0] == pytest.approx(86.85)  # 360 K in the unit set
+    assert blocks[("Efficiency", "%")].tolist() == [95.0, "n/a"]  # a text among numbers: each as it is
+    assert math.isnan(blocks.loc["V-1", ("Conversion (H2O)", "")])
+
+    errors = run.results[run.results.kind == "error"]
+    assert errors[["item", "property", "value"]].values.tolist() == [["H-1", "not converged", 2.0], ["H-1", "too hot", 1.0]]
+
+
+@needs_cases
+@pytest.mark.parametrize("path", CASES, ids=name)
+def test_every_cell_of_the_item_frames_is_its_result(path):
+    run = tqmapper.read(path, units="us")
+    results = run.results
+    for kind, frame, labels in [("component", run.components, 1), ("block", run.blocks, 5)]:
+        rows = results[results.kind == kind]
+        by_key = {}
+        for item, prop, component, unit, value, text in rows[["item", "property", "component", "unit", "value",
+                                                              "text"]].itertuples(index=False):
+            label = f"{prop} ({component})" if component else prop
+            by_key.setdefault((item, label, unit), (value, text))
+        cells = 0
+        for (label, unit) in frame.columns[labels:]:
+            for item, cell in frame[(label, unit)].items():
+                if (item, label, unit) not in by_key:
+                    assert cell is None or cell is pd.NA or (isinstance(cell, float) and math.isnan(cell))
+                    continue
+                cells += 1
+                value, text = by_key[(item, label, unit)]
+                if isinstance(cell, (bool, numpy.bool_)):
+                    assert text.lower() == str(cell).lower()
+                elif isinstance(cell, str):
+                    assert cell == text and math.isnan(value)
+                else:
+                    assert cell == value or (math.isnan(cell) and math.isnan(value)), (item, label)
+        assert cells == len(by_key), kind
+
+
+@pytest.mark.parametrize("path, reader, fault", [
+    ("/no/such/run.dwxmz", None, "/no/such/run.dwxmz"),
+    ("notes.txt", None, "notes.txt: no reader for this file type (known: .dwxmz, .dwxml)"),
+    ("other.dat", FixtureReader, "other.dat: the FixtureReader reader cannot open it"),
+])
+def test_a_file_that_cannot_be_read_raises_read_error(path, reader, fault):
+    with pytest.raises(tqmapper.ReadError) as refused:
+        tqmapper.read(path, reader=reader and reader())
+    assert fault in str(refused.value)
+
+
+def test_a_broken_document_names_the_place(tmp_path):
+    broken = tmp_path / "broken.dwxml"
+    with open(SAMPLE, encoding="utf-8") as sample:
+        text = sample.read().replace("<temperature>360</temperature>", "<temperature>hot</temperature>", 1)
+    broken.write_text(text, encoding="utf-8")
+    with pytest.raises(tqmapper.ReadError) as refused:
+        tqmapper.read(broken)
+    message = str(refused.value)
+    assert str(broken) in message and "Properties/temperature" in message and "expected a number" in message
+
+
+def test_units_are_a_set_the_report_knows():
+    with pytest.raises(ValueError, match="units must be"):
+        tqmapper.read(SAMPLE, units="imperial")
+
+
+def test_the_reader_is_open_on_the_file_for_everything_else():
+    run = tqmapper.read(SAMPLE)
+    assert (run.name, run.units, run.reader_name) == ("Methanol flash demo", "si", "DWSIM")
+    streams = run.results[run.results.kind == "stream"]["item"].unique().tolist()
+    assert [s.ID for s in run.reader.StreamIDs()] == streams
+    assert run.reader.BlockGraphic("H-101", "Heater", "Main").X == 140
+    fixture = tqmapper.read("again.run", reader=FixtureReader())
+    assert [b.ID for b in fixture.reader.BlockIDs()] == ["H-1", "V-1"]
+
+
+def test_paths_may_be_path_objects():
+    import pathlib
+    assert tqmapper.read(pathlib.Path(SAMPLE)).path == SAMPLE

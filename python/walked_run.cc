@@ -1,0 +1,396 @@
+#include "walked_run.h"
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "automation_error.h"
+#include "python_reader.h"
+#include "report/compare.h"
+#include "report/reader_kinds.h"
+#include "report/shown_results.h"
+#include "report/tidy_table.h"
+#include "report/units.h"
+#include "report/walk.h"
+
+namespace tqmapper::python {
+namespace {
+
+PyObject* read_error = nullptr;  // tqmapper.ReadError
+PyTypeObject* walked_run_type = nullptr;
+
+struct Held {
+  report::WalkedRun run;
+  std::shared_ptr<const report::Units> units;
+  std::string units_name;
+};
+
+struct WalkedRunObject {
+  PyObject_HEAD
+  Held* held;
+};
+
+Held& held_of(PyObject* self) { return *reinterpret_cast<WalkedRunObject*>(self)->held; }
+
+PyObject* str_from(std::string_view utf8) {
+  return PyUnicode_DecodeUTF8(utf8.data(), static_cast<Py_ssize_t>(utf8.size()), "replace");
+}
+
+// A list that takes each new reference it is given; false with a Python error set.
+bool append(PyObject* list, PyObject* owned) {
+  PyRef item(owned);
+  return item && PyList_Append(list, item.get()) == 0;
+}
+
+// One set's conversions, made once per process: UDUNITS' database takes a while to read.
+std::shared_ptr<const report::Units> units_named(const std::string& name) {
+  static std::map<report::UnitSet, std::shared_ptr<const report::Units>> made;
+  const std::optional<report::UnitSet> set = report::unit_set_named(name);
+  if (!set) return nullptr;
+  auto& units = made[*set];
+  if (!units) units = std::make_shared<const report::Units>(*set);
+  return units;
+}
+
+bool utf8_path(PyObject* value, std::string& out) {
+  PyRef path(PyOS_FSPath(value));
+  if (!path) return false;
+  if (!PyUnicode_Check(path.get())) {
+    PyErr_SetString(PyExc_TypeError, "the path must be a str or an os.PathLike giving one");
+    return false;
+  }
+  Py_ssize_t size = 0;
+  const char* utf8 = PyUnicode_AsUTF8AndSize(path.get(), &size);
+  if (!utf8) return false;
+  out.assign(utf8, static_cast<size_t>(size));
+  return true;
+}
+
+std::string known_types() {
+  std::string list;
+  for (const auto& kind : report::reader_kinds())
+    for (const auto& extension : kind.extensions) list += (list.empty() ? "" : ", ") + extension;
+  return list;
+}
+
+PyObject* raise_read_error(const std::string& message) {
+  PyRef text(str_from(message));
+  if (text) PyErr_SetObject(read_error, text.get());
+  return nullptr;
+}
+
+PyObject* walk(PyObject*, PyObject* args, PyObject* kwargs) {
+  static const char* keywords[] = {"path", "units", "reader", nullptr};
+  PyObject* py_path;
+  const char* units_text = "si";
+  PyObject* py_reader = Py_None;
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|sO:walk", const_cast<char**>(keywords), &py_path, &units_text,
+                                   &py_reader))
+    return nullptr;
+  std::string path;
+  if (!utf8_path(py_path, path)) return nullptr;
+  auto units = units_named(units_text);
+  if (!units)
+    return PyErr_Format(PyExc_ValueError, "units must be \"si\", \"engineering\" or \"us\", not \"%s\"", units_text);
+
+  const report::ReaderKind* kind = nullptr;
+  Ref<ITQMapperReader> reader;
+  std::string reader_name;
+  if (py_reader == Py_None) {
+    kind = report::reader_kind_for_file(path);
+    if (kind == nullptr) return raise_read_error(path + ": no reader for this file type (known: " + known_types() + ")");
+    reader = kind->make();
+    reader_name = kind->name;
+  } else {
+    reader = reader_of(py_reader);
+    if (!reader) return nullptr;
+    reader_name = Py_TYPE(py_reader)->tp_name;
+  }
+
+  Py_CLEAR(state().pending_cause);
+  CallFromPython from_python;
+  auto held = std::make_unique<Held>();
+  try {
+    held->run = report::walk_run(*reader, path);
+  } catch (const report::OpenRefused&) {
+    std::string why = kind && kind->failure ? kind->failure(*reader) : std::string();
+    if (why.empty()) why = path + ": the " + reader_name + " reader cannot open it";
+    return raise_read_error(why);
+  }
+  held->run.reader = reader_name;
+  held->units = std::move(units);
+  held->units_name = units_text;
+
+  auto* object = PyObject_New(WalkedRunObject, walked_run_type);
+  if (!object) return nullptr;
+  object->held = held.release();
+  return reinterpret_cast<PyObject*>(object);
+}
+
+void walked_run_dealloc(PyObject* self) noexcept {
+  PyTypeObject* type = Py_TYPE(self);
+  delete reinterpret_cast<WalkedRunObject*>(self)->held;
+  PyObject_Free(self);
+  Py_DECREF(type);
+}
+
+PyObject* header(PyObject* self, PyObject*) {
+  const Held& held = held_of(self);
+  const report::WalkedRun& run = held.run;
+  PyRef dict(PyDict_New());
+  if (!dict) return nullptr;
+  const std::pair<const char*, const std::string*> texts[] = {{"file", &run.file}, {"reader", &run.reader},
+                                                              {"name", &run.name}, {"date", &run.date},
+                                                              {"description", &run.description},
+                                                              {"units", &held.units_name}};
+  for (const auto& [key, text] : texts) {
+    PyRef value(str_from(*text));
+    if (!value || PyDict_SetItemString(dict.get(), key, value.get()) < 0) return nullptr;
+  }
+  PyRef scale(PyFloat_FromDouble(run.scale_factor));
+  if (!scale || PyDict_SetItemString(dict.get(), "scale_factor", scale.get()) < 0) return nullptr;
+  return dict.release();
+}
+
+// Texts numbered in the order first met, each made a Python str once.
+class StringTable {
+ public:
+  StringTable() : strings_(PyList_New(0)) {}
+  bool ok() const { return static_cast<bool>(strings_); }
+  PyObject* release() { return strings_.release(); }
+
+  // The number of `text`; -1 with a Python error set.
+  int32_t code(std::string_view text) {
+    const auto found = codes_.find(text);
+    if (found != codes_.end()) return found->second;
+    if (!append(strings_.get(), str_from(text))) return -1;
+    const auto code = static_cast<int32_t>(codes_.size());
+    codes_.emplace(std::string(text), code);
+    return code;
+  }
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+  };
+  PyRef strings_;
+  std::unordered_map<std::string, int32_t, Hash, std::equal_to<>> codes_;
+};
+
+PyObject* bytes_of(const void* data, size_t size) {
+  return PyBytes_FromStringAndSize(static_cast<const char*>(data), static_cast<Py_ssize_t>(size));
+}
+
+PyObject* tidy(PyObject* self, PyObject*) {
+  const Held& held = held_of(self);
+  StringTable strings;
+  PyRef texts(PyList_New(0));
+  if (!strings.ok() || !texts) return nullptr;
+  std::vector<int32_t> codes;
+  std::vector<double> values;
+  bool failed = false;
+  report::for_each_tidy_row(held.run, *held.units, [&](const report::TidyRow& row) {
+    if (failed) return;
+    const report::ShownResult& r = row.result;
+    for (std::string_view field : {row.flowsheet, row.kind, row.item, std::string_view(r.phase),
+                                   std::string_view(r.property), std::string_view(r.component),
+                                   std::string_view(r.unit)}) {
+      const int32_t code = strings.code(field);
+      failed = failed || code < 0;
+      codes.push_back(code);
+    }
+    values.push_back(r.number.value_or(std::nan("")));
+    failed = failed || !append(texts.get(), str_from(r.text));
+  });
+  if (failed) return nullptr;
+  PyRef code_bytes(bytes_of(codes.data(), codes.size() * sizeof(int32_t)));
+  PyRef value_bytes(bytes_of(values.data(), values.size() * sizeof(double)));
+  if (!code_bytes || !value_bytes) return nullptr;
+  return Py_BuildValue("(NNNN)", strings.release(), code_bytes.release(), value_bytes.release(), texts.release());
+}
+
+PyObject* list_of(const std::vector<std::string>& texts) {
+  PyRef list(PyList_New(0));
+  if (!list) return nullptr;
+  for (const auto& text : texts)
+    if (!append(list.get(), str_from(text))) return nullptr;
+  return list.release();
+}
+
+PyObject* items(PyObject* self, PyObject* arg) {
+  const Held& held = held_of(self);
+  const report::WalkedRun& run = held.run;
+  const char* kind_name = PyUnicode_Check(arg) ? PyUnicode_AsUTF8(arg) : nullptr;
+  if (!kind_name) return PyErr_Format(PyExc_TypeError, "items() takes \"component\" or \"block\"");
+  const std::string_view kind_text = kind_name;
+  std::vector<std::string> ids;
+  std::vector<std::pair<const char*, std::vector<std::string>>> labels;
+  std::vector<std::vector<report::ShownResult>> shown;
+  std::vector<long> error_counts;
+  if (kind_text == "component") {
+    labels = {{"alias", {}}};
+    for (const auto& component : run.components) {
+      ids.push_back(component.id);
+      labels[0].second.push_back(component.alias);
+      shown.push_back(report::shown_results(component.results, report::ItemKind::component, *held.units));
+    }
+  } else if (kind_text == "block") {
+    // The first flowsheet that holds each block.
+    std::vector<const std::string*> sheet_of(run.blocks.size(), nullptr);
+    for (const auto& sheet : run.sheets)
+      for (const auto& on_sheet : sheet.blocks)
+        if (sheet_of[on_sheet.block] == nullptr) sheet_of[on_sheet.block] = &sheet.name;
+    labels = {{"flowsheet", {}}, {"type", {}}, {"sub_block", {}}, {"name", {}}};
+    for (size_t i = 0; i < run.blocks.size(); ++i) {
+      const report::WalkedBlock& block = run.blocks[i];
+      ids.push_back(block.id);
+      labels[0].second.push_back(sheet_of[i] ? *sheet_of[i] : std::string());
+      labels[1].second.push_back(block.type);
+      labels[2].second.push_back(block.sub_id);
+      labels[3].second.push_back(block.display_name);
+      long errors = 0;
+      for (const auto& error : block.errors) errors += error.count;
+      error_counts.push_back(errors);
+      shown.push_back(report::shown_results(block.results, report::ItemKind::block, *held.units));
+    }
+  } else {
+    return PyErr_Format(PyExc_ValueError, "items() takes \"component\" or \"block\", not %R", arg);
+  }
+
+  std::vector<const std::vector<report::ShownResult>*> item_results;
+  for (const auto& results : shown) item_results.push_back(&results);
+  std::vector<report::ItemRow> columns;
+  for (report::ItemRow& row : report::item_rows(item_results, false))
+    if (!row.heading) columns.push_back(std::move(row));
+
+  PyRef py_ids(list_of(ids));
+  PyRef py_labels(PyDict_New());
+  PyRef py_columns(PyList_New(0));
+  PyRef py_cells(PyList_New(0));
+  if (!py_ids || !py_labels || !py_columns || !py_cells) return nullptr;
+  for (const auto& [name, texts] : labels) {
+    PyRef list(list_of(texts));
+    if (!list || PyDict_SetItemString(py_labels.get(), name, list.get()) < 0) return nullptr;
+  }
+  if (kind_text == "block") {
+    PyRef list(PyList_New(0));
+    if (!list) return nullptr;
+    for (long count : error_counts)
+      if (!append(list.get(), PyLong_FromLong(count))) return nullptr;
+    if (PyDict_SetItemString(py_labels.get(), "errors", list.get()) < 0) return nullptr;
+  }
+  for (const report::ItemRow& column : columns) {
+    const std::string name = column.component.empty() ? column.property : column.property + " (" + column.component + ")";
+    if (!append(py_columns.get(), Py_BuildValue("(NN)", str_from(name), str_from(column.unit)))) return nullptr;
+  }
+  for (size_t i = 0; i < ids.size(); ++i) {
+    PyRef row(PyList_New(0));
+    if (!row) return nullptr;
+    for (const report::ItemRow& column : columns) {
+      const report::ShownResult* cell = column.cells[i];
+      PyObject* value = cell == nullptr ? Py_NewRef(Py_None)
+                        : cell->number ? PyFloat_FromDouble(*cell->number)
+                                       : str_from(cell->text);
+      if (!append(row.get(), value)) return nullptr;
+    }
+    if (PyList_Append(py_cells.get(), row.get()) < 0) return nullptr;
+  }
+  return Py_BuildValue("(NNNN)", py_ids.release(), py_labels.release(), py_columns.release(), py_cells.release());
+}
+
+PyObject* compare(PyObject* self, PyObject* args, PyObject* kwargs) {
+  static const char* keywords[] = {"other", "rtol", "atol", nullptr};
+  PyObject* other;
+  report::Tolerance tolerance;
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O!|dd:compare", const_cast<char**>(keywords), walked_run_type, &other,
+                                   &tolerance.relative, &tolerance.absolute))
+    return nullptr;
+  if (!(tolerance.relative >= 0) || !(tolerance.absolute >= 0))
+    return PyErr_Format(PyExc_ValueError, "rtol and atol must be numbers of at least 0");
+  const Held& a = held_of(self);
+  const Held& b = held_of(other);
+  if (a.units_name != b.units_name)
+    return PyErr_Format(PyExc_ValueError, "the runs are shown in different units (%s and %s): read both in one set",
+                        a.units_name.c_str(), b.units_name.c_str());
+  const report::Comparison comparison = report::compare_runs(a.run, b.run, *a.units, tolerance);
+
+  const char* names[] = {"flowsheet", "kind", "item",     "phase",  "property", "component", "unit",
+                         "difference", "a",   "b",        "text_a", "text_b",   "relative_change"};
+  PyRef dict(PyDict_New());
+  if (!dict) return nullptr;
+  std::vector<PyObject*> lists;  // borrowed from the dictionary
+  for (const char* name : names) {
+    PyRef list(PyList_New(0));
+    if (!list || PyDict_SetItemString(dict.get(), name, list.get()) < 0) return nullptr;
+    lists.push_back(list.get());
+  }
+  auto number = [](const std::optional<report::ShownResult>& value) {
+    return PyFloat_FromDouble(value && value->number ? *value->number : std::nan(""));
+  };
+  auto text = [](const std::optional<report::ShownResult>& value) {
+    return value ? str_from(value->text) : Py_NewRef(Py_None);
+  };
+  for (const report::ComparedValue& value : comparison.values) {
+    PyObject* cells[] = {str_from(value.flowsheet),
+                         str_from(value.kind),
+                         str_from(value.item),
+                         str_from(value.phase),
+                         str_from(value.property),
+                         str_from(value.component),
+                         str_from(value.unit),
+                         str_from(report::difference_name(value.difference)),
+                         number(value.a),
+                         number(value.b),
+                         text(value.a),
+                         text(value.b),
+                         PyFloat_FromDouble(value.relative_change)};
+    bool ok = true;
+    for (size_t c = 0; c < lists.size(); ++c) ok = append(lists[c], cells[c]) && ok;
+    if (!ok) return nullptr;
+  }
+  return dict.release();
+}
+
+PyMethodDef walked_run_methods[] = {
+    {"header", guarded<header>, METH_NOARGS, "header() -> the run's file, reader, name, date, description, units."},
+    {"tidy", guarded<tidy>, METH_NOARGS, "tidy() -> (strings, codes, values, texts): the tidy table's rows."},
+    {"items", guarded<items>, METH_O, "items(\"component\" or \"block\") -> (ids, labels, columns, cells)."},
+    {"compare", reinterpret_cast<PyCFunction>(slot<compare>()), METH_VARARGS | METH_KEYWORDS,
+     "compare(other, rtol=1e-6, atol=0) -> {column: list}: the values that differ."},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+}  // namespace
+
+bool add_walked_runs(PyObject* module) {
+  static PyType_Slot slots[] = {
+      {Py_tp_dealloc, reinterpret_cast<void*>(walked_run_dealloc)},
+      {Py_tp_methods, walked_run_methods},
+      {Py_tp_doc, const_cast<char*>("A run walked as tqmapper-report walks it (tqmapper.read gives it as a Run).")},
+      {0, nullptr},
+  };
+  PyType_Spec spec{"tqmapper.WalkedRun", sizeof(WalkedRunObject), 0,
+                   Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION, slots};
+  walked_run_type = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&spec));
+  read_error = PyErr_NewExceptionWithDoc("tqmapper.ReadError",
+                                         "A run file that its reader cannot read: the message names the file, the "
+                                         "place in it and the fault.",
+                                         PyExc_Exception, nullptr);
+  static PyMethodDef walk_method{"walk", reinterpret_cast<PyCFunction>(slot<walk, Shown::AsMemberFailure>()),
+                                 METH_VARARGS | METH_KEYWORDS,
+                                 "walk(path, units='si', reader=None) -> WalkedRun: the run walked as\n"
+                                 "tqmapper-report walks it; tqmapper.read makes a Run of it."};
+  PyRef module_name(PyModule_GetNameObject(module));
+  PyRef function(module_name ? PyCFunction_NewEx(&walk_method, module, module_name.get()) : nullptr);
+  return walked_run_type && read_error && function &&
+         PyModule_AddObjectRef(module, "WalkedRun", reinterpret_cast<PyObject*>(walked_run_type)) == 0 &&
+         PyModule_AddObjectRef(module, "ReadError", read_error) == 0 &&
+         PyModule_AddObjectRef(module, "walk", function.get()) == 0;
+}
+
+}  // namespace tqmapper::python

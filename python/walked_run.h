@@ -1,0 +1,31 @@
+#pragma once
+// tqmapper._core.walk(path, units="si", reader=None) -> tqmapper.WalkedRun: a
+// run walked through ITQMapperReader as tqmapper-report walks it, its results
+// shown in a unit set by the report's own code, for the package's frames
+// (tqmapper/_run.py). The reader is the one tqmapper-report picks for the
+// file's type, or the reader given (a tqmapper.Reader, or a proxy over one).
+// A file the reader refuses raises tqmapper.ReadError with the reader's
+// message; a member that fails midway, AutomationError.
+//
+// A WalkedRun holds plain values, no library objects. Its methods hand out
+// columns in compact forms that the package turns into pandas frames:
+//   header()          {"file", "reader", "name", "date", "description", "scale_factor", "units"}
+//   tidy()            (strings, codes, values, texts): the tidy table's rows;
+//                     codes is bytes of int32, 7 per row, indexing strings for
+//                     flowsheet, kind, item, phase, property, component, unit;
+//                     values bytes of float64 (NaN for a text); texts a list
+//   items(kind)       "component" or "block": (ids, labels, columns, cells),
+//                     a row per item; labels {name: [str per item]}; columns
+//                     [(name, unit)] as the workbook heads them; cells a list
+//                     per item of float, str or None
+//   compare(other, rtol, atol)  the comparison of two runs shown in the same
+//                     unit set: {column: list}, in compare.h's order
+
+#include "module_state.h"
+
+namespace tqmapper::python {
+
+// Adds walk(), WalkedRun and ReadError to the module; false with a Python error set.
+bool add_walked_runs(PyObject* module);
+
+}  // namespace tqmapper::python
