@@ -10,6 +10,7 @@
 
 #include "automation_error.h"
 #include "python_reader.h"
+#include "report/balance.h"
 #include "report/compare.h"
 #include "report/reader_kinds.h"
 #include "report/shown_results.h"
@@ -116,6 +117,7 @@ PyObject* walk(PyObject*, PyObject* args, PyObject* kwargs) {
   auto held = std::make_unique<Held>();
   try {
     held->run = report::walk_run(*reader, path);
+    if (kind && kind->saved_by) held->run.saved_by = kind->saved_by(*reader);
   } catch (const report::OpenRefused&) {
     std::string why = kind && kind->failure ? kind->failure(*reader) : std::string();
     if (why.empty()) why = path + ": the " + reader_name + " reader cannot open it";
@@ -303,6 +305,59 @@ PyObject* items(PyObject* self, PyObject* arg) {
   return Py_BuildValue("(NNNN)", py_ids.release(), py_labels.release(), py_columns.release(), py_cells.release());
 }
 
+PyObject* cell_value(const report::BalanceCell& cell) {
+  if (cell.number) return PyFloat_FromDouble(*cell.number);
+  return cell.empty() ? Py_NewRef(Py_None) : str_from(cell.text);
+}
+
+PyObject* profile_of(const report::ColumnProfile& profile) {
+  PyRef stages(list_of(profile.stages));
+  PyRef columns(PyList_New(0));
+  if (!stages || !columns) return nullptr;
+  for (const report::ProfileColumn& column : profile.columns) {
+    PyRef values(PyList_New(0));
+    if (!values) return nullptr;
+    for (const auto& value : column.values)
+      if (!append(values.get(), value ? PyFloat_FromDouble(*value) : Py_NewRef(Py_None))) return nullptr;
+    if (!append(columns.get(), Py_BuildValue("(NNO)", str_from(column.label), str_from(column.unit), values.get())))
+      return nullptr;
+  }
+  return Py_BuildValue("(NN)", stages.release(), columns.release());
+}
+
+PyObject* balance(PyObject* self, PyObject*) {
+  const Held& held = held_of(self);
+  const report::Balance made = report::make_balance(held.run, *held.units);
+  PyRef sheets(PyList_New(0));
+  if (!sheets) return nullptr;
+  for (const report::SheetBalance& sheet : made.sheets) {
+    PyRef streams(PyList_New(0)), rows(PyList_New(0)), profiles(PyDict_New());
+    if (!streams || !rows || !profiles) return nullptr;
+    for (const report::StreamColumn& stream : sheet.streams)
+      if (!append(streams.get(), Py_BuildValue("(NNN)", str_from(stream.name), list_of(stream.from), list_of(stream.to))))
+        return nullptr;
+    for (const report::BalanceRow& row : sheet.rows) {
+      PyRef cells(PyList_New(0));
+      if (!cells) return nullptr;
+      for (const report::BalanceCell& cell : row.cells)
+        if (!append(cells.get(), cell_value(cell))) return nullptr;
+      if (!append(rows.get(), Py_BuildValue("(NNNNO)", str_from(row.label), str_from(row.component),
+                                            str_from(row.unit), str_from(row.property), cells.get())))
+        return nullptr;
+    }
+    for (const report::BlockSummary& block : sheet.blocks) {
+      if (!block.profile) continue;
+      PyRef profile(profile_of(*block.profile));
+      PyRef id(str_from(block.id));
+      if (!profile || !id || PyDict_SetItem(profiles.get(), id.get(), profile.get()) < 0) return nullptr;
+    }
+    if (!append(sheets.get(), Py_BuildValue("(NNNN)", str_from(sheet.name), streams.release(), rows.release(),
+                                            profiles.release())))
+      return nullptr;
+  }
+  return sheets.release();
+}
+
 PyObject* compare(PyObject* self, PyObject* args, PyObject* kwargs) {
   static const char* keywords[] = {"other", "rtol", "atol", nullptr};
   PyObject* other;
@@ -360,6 +415,8 @@ PyMethodDef walked_run_methods[] = {
     {"header", guarded<header>, METH_NOARGS, "header() -> the run's file, reader, name, date, description, units."},
     {"tidy", guarded<tidy>, METH_NOARGS, "tidy() -> (strings, codes, values, texts): the tidy table's rows."},
     {"items", guarded<items>, METH_O, "items(\"component\" or \"block\") -> (ids, labels, columns, cells)."},
+    {"balance", guarded<balance>, METH_NOARGS,
+     "balance() -> [(flowsheet, streams, rows, profiles)]: the heat-and-material balance."},
     {"compare", reinterpret_cast<PyCFunction>(slot<compare>()), METH_VARARGS | METH_KEYWORDS,
      "compare(other, rtol=1e-6, atol=0) -> {column: list}: the values that differ."},
     {nullptr, nullptr, 0, nullptr},

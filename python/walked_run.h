@@ -18,6 +18,10 @@
 //                     a row per item; labels {name: [str per item]}; columns
 //                     [(name, unit)] as the workbook heads them; cells a list
 //                     per item of float, str or None
+//   balance()         the heat-and-material balance (report/balance.h), per
+//                     flowsheet (name, streams [(name, from, to)], rows [(label,
+//                     component, unit, property, cells)], profiles {block: (stages,
+//                     [(label, unit, values)])}), cells float, str or None
 //   compare(other, rtol, atol)  the comparison of two runs shown in the same
 //                     unit set: {column: list}, in compare.h's order
 

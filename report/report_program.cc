@@ -37,7 +37,7 @@ constexpr const char* kUsage =
     "usage: tqmapper-report [--json FILE] [--csv FILE] [--xlsx FILE] [--html FILE] [--svg FILE]\n"
     "                       [--units si|engineering|us|FILE] [--csv-bom] [--all] [--width N]\n"
     "                       [--reader NAME] [--reader-module FILE.py] RUN-FILE\n"
-    "       tqmapper-report --compare [--csv FILE] [--rtol X] [--atol X] [--units ...] A B\n"
+    "       tqmapper-report --compare [--csv FILE] [--csv-bom] [--rtol X] [--atol X] [--units ...] A B\n"
     "  Prints the heat-and-material balance of the run a simulator reader gives for\n"
     "  RUN-FILE: per flowsheet the material streams with From, To and their key rows,\n"
     "  the energy streams, and each block's key figures, errors and column profile.\n"

@@ -183,3 +183,50 @@ def test_the_reader_is_open_on_the_file_for_everything_else():
 def test_paths_may_be_path_objects():
     import pathlib
     assert tqmapper.read(pathlib.Path(SAMPLE)).path == SAMPLE
+
+
+@needs_cases
+@pytest.mark.parametrize("path", CASES, ids=name)
+def test_the_stream_balance_holds_each_streams_values_and_its_ends(path):
+    run = tqmapper.read(path, units="engineering")
+    streams = run.streams
+    [(sheet, columns, rows, _)] = run._walked.balance()  # one flowsheet: the rows' result names
+    assert streams.columns.tolist() == [stream for stream, _, _ in columns]
+    assert streams.index.tolist()[:2] == [("From", "", ""), ("To", "", "")]
+    assert streams.index.tolist()[2:] == [(label, component, unit) for label, component, unit, _, _ in rows]
+    mixture = run.results[(run.results.kind == "stream") & (run.results.phase == "")]
+    values = {(item, prop, component, unit): (value, text) for item, prop, component, unit, value, text in
+              mixture[["item", "property", "component", "unit", "value", "text"]].itertuples(index=False)}
+    for (label, component, unit, prop, _), (_, cells) in zip(rows, streams.iloc[2:].iterrows()):
+        for stream, cell in cells.items():
+            found = values.get((stream, prop, component, unit))
+            if found is None:
+                assert cell is None, (stream, label)
+            elif isinstance(cell, str):
+                assert cell == found[1] and math.isnan(found[0])
+            else:
+                assert cell == found[0] or (math.isnan(cell) and math.isnan(found[0])), (stream, label)
+    # From and To are the blocks whose ports name the stream as outlet and inlet.
+    ends = {stream: ([], []) for stream in streams.columns}
+    for block, block_type in run.blocks[("type", "")].items():
+        for port in run.reader.Connectivity(block, block_type, sheet):
+            if port.StreamName in ends:
+                ends[port.StreamName][1 if port.DirectIn else 0].append(block)
+    for stream, (leaves, enters) in ends.items():
+        assert streams.loc[("From", "", ""), stream] == ", ".join(dict.fromkeys(leaves))
+        assert streams.loc[("To", "", ""), stream] == ", ".join(dict.fromkeys(enters))
+
+
+@needs_cases
+def test_a_columns_profiles_are_its_stages():
+    [path] = [case for case in CASES if "distillation" in case]
+    run = tqmapper.read(path)
+    profiles = run.profiles("T-101")
+    results = run.results[(run.results["item"] == "T-101") & (run.results.property == "Results.Tf")]
+    assert profiles.index.tolist() == results.component.tolist()
+    assert profiles[("Temperature", "K")].tolist() == results.value.tolist()
+    assert ("x Benzene", "") in profiles.columns and profiles.dtypes.eq(numpy.float64).all()
+    with pytest.raises(ValueError, match="no stage profiles"):
+        run.profiles("HX-1")
+    with pytest.raises(KeyError):
+        run.profiles("T-999")

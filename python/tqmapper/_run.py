@@ -99,6 +99,11 @@ class Run:
     run.blocks      a row per block: flowsheet, type, sub_block, name, errors (the tally's count)
                     and a column per result, (name, unit)
                     (a column of numbers is float, of true/false pandas' boolean, else str)
+    run.streams     the heat-and-material balance as the report shows it: the material streams
+                    as columns in the flowsheet's order (under their flowsheet's name where the run
+                    has several), rows From and To (the blocks a stream leaves and enters) and
+                    then by property, component and unit: float where a number, else str
+    run.profiles(block)  a column's stage profiles: a row per stage, a column per quantity
     run.reader      the reader, open on the file, late-bound, for everything else
     """
 
@@ -127,6 +132,52 @@ class Run:
     @functools.cached_property
     def blocks(self):
         return item_frame(self._walked, "block", "block")
+
+    @functools.cached_property
+    def _balance(self):
+        return self._walked.balance()
+
+    @functools.cached_property
+    def streams(self):
+        pd = pandas()
+        several = len(self._balance) > 1
+        keys = {}  # each row's place, in the order the sheets give them
+        for _, _, balance_rows, _ in self._balance:
+            for label, component, unit, _, _ in balance_rows:
+                keys.setdefault((label, component, unit), len(keys))
+        columns, data = [], []
+        for sheet, streams, balance_rows, _ in self._balance:
+            for j, (stream, leaves, enters) in enumerate(streams):
+                column = [", ".join(leaves), ", ".join(enters)] + [None] * len(keys)
+                for label, component, unit, _, cells in balance_rows:
+                    column[2 + keys[(label, component, unit)]] = cells[j]
+                columns.append((sheet, stream) if several else stream)
+                data.append(column)
+        index = pd.MultiIndex.from_tuples([("From", "", ""), ("To", "", "")] + list(keys),
+                                          names=["property", "component", "unit"])
+        frame = pd.DataFrame(dict(enumerate(data)), index=index)
+        frame.columns = (pd.MultiIndex.from_tuples(columns, names=["flowsheet", "stream"]) if several
+                         else pd.Index(columns, name="stream", dtype=object))
+        return frame
+
+    def profiles(self, block):
+        """The stage profiles of the column `block`: a row per stage (top down), a column per
+        quantity as (name, unit), float. KeyError for a block that is not in the run;
+        ValueError for one without stages."""
+        pd = pandas()
+        import numpy
+        for _, _, _, profiles in self._balance:
+            if block in profiles:
+                stages, columns = profiles[block]
+                data = {j: numpy.array([numpy.nan if v is None else v for v in values], dtype=numpy.float64)
+                        for j, (_, _, values) in enumerate(columns)}
+                frame = pd.DataFrame(data, index=pd.Index(stages, name="stage", dtype=object))
+                frame.columns = pd.MultiIndex.from_tuples([(label, unit) for label, unit, _ in columns],
+                                                          names=["property", "unit"])
+                return frame
+        if block not in self.blocks.index:
+            raise KeyError(f"no block {block!r} in {self.path}")
+        raise ValueError(f"the block {block!r} has no stage profiles")
 
     @functools.cached_property
     def reader(self):
