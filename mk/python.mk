@@ -37,7 +37,14 @@ PYTEST_ENV = TQMAPPER_NO_SKIPS=1 PYTHONDONTWRITEBYTECODE=1 DWSIM_CASES_DIR=$(abs
 TEST_WHEELS = $(BUILD)/test/wheel
 TEST_VENV = $(BUILD)/test/venv
 
-.PHONY: wheel test-python test-python-sanitized
+# The package against its baselines (bench/python_bench): the release build's
+# package and tqmapper-report, the benchmark build's dwsim-repeat-case. make
+# test runs it once, small, with the test build, so that it cannot rot.
+PYTHON_BENCH = $(PYTHON3) bench/python_bench --repeat-case $(BENCH_BUILD)/bench/dwsim-repeat-case \
+  --cases $(DWSIM_CASES) --samples $(DWSIM_SAMPLES)
+EXTRA_TESTS += test-python-bench
+
+.PHONY: wheel test-python test-python-sanitized bench-python test-python-bench
 
 # The release build's wheel, into dist/.
 wheel: release
@@ -59,3 +66,11 @@ test-python-sanitized: test-sanitized
 	  PYTHONMALLOC=malloc PYTHONPATH=$(BUILD)/sanitized/python TQMAPPER_REPORT=$(BUILD)/sanitized/report/tqmapper-report \
 	  $(PYTEST_ENV) $(PYTHON3) $(PYTEST_ARGS) --capture=sys \
 	  --ignore=python/tests/test_packaging.py
+
+bench: bench-python
+bench-python: release bench-build
+	$(PYTHON_BENCH) --package $(RELEASE_BUILD)/python --report $(RELEASE_BUILD)/report/tqmapper-report --check
+
+test-python-bench: test-plain bench-build
+	$(PYTHON_BENCH) --package $(BUILD)/test/python --report $(BUILD)/test/report/tqmapper-report \
+	  --streams 50 --files 8 --repeat 1 --processes 2 >/dev/null

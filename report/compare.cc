@@ -4,6 +4,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "report/balance.h"
 #include "report/csv_report.h"
 #include "report/number_text.h"
 #include "report/printable.h"
@@ -135,7 +136,7 @@ void write_comparison_text(const Comparison& comparison, const WalkedRun& a, con
                            const Tolerance& tolerance, std::ostream& out) {
   out << "A: " << printable(a.file) << (a.name.empty() ? "" : " (" + printable(a.name) + ")") << "\n"
       << "B: " << printable(b.file) << (b.name.empty() ? "" : " (" + printable(b.name) + ")") << "\n"
-      << "Units " << printable(units.name()) << "; numbers differ when further apart than "
+      << "Units " << printable(unit_set_label(units)) << "; numbers differ when further apart than "
       << shortest_text(tolerance.relative) << " of the larger or " << shortest_text(tolerance.absolute) << "\n";
   if (comparison.values.empty()) {
     out << "No differences.\n";

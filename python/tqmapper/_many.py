@@ -38,27 +38,37 @@ def shows_progress(progress):
     return sys.stderr.isatty() or "ipykernel" in sys.modules
 
 
-def progress_bar(total, show):
-    """A tqdm bar where tqdm is installed (in a notebook, its widget), or None. Unless asked
-    for, it appears once a batch has taken half a second: a short one passes without."""
-    if not show:
-        return None
-    try:
-        from tqdm.auto import tqdm
-    except ImportError:
-        return None
-    return tqdm(total=total, unit="run", delay=0 if show == "asked" else 0.5)
+class Progress:
+    """A tqdm bar where tqdm is installed (in a notebook, its widget), else nothing. Unless
+    asked for, it appears once a batch has taken half a second: a short one passes without."""
+
+    def __init__(self, total, show):
+        self.bar = None
+        if show:
+            try:
+                from tqdm.auto import tqdm
+            except ImportError:
+                return
+            self.bar = tqdm(total=total, unit="run", delay=0 if show == "asked" else 0.5)
+
+    def __enter__(self):
+        return self
+
+    def step(self):
+        if self.bar is not None:
+            self.bar.update()
+
+    def __exit__(self, *exception):
+        if self.bar is not None:
+            self.bar.close()
 
 
 def read_here(paths, units, show):
-    bar = progress_bar(len(paths), show)
     outcomes = []
-    for path in paths:
-        outcomes.append(read_tidy(path, units))
-        if bar is not None:
-            bar.update()
-    if bar is not None:
-        bar.close()
+    with Progress(len(paths), show) as progress:
+        for path in paths:
+            outcomes.append(read_tidy(path, units))
+            progress.step()
     return outcomes
 
 
@@ -68,15 +78,12 @@ def read_in_processes(paths, units, processes, show):
     context = multiprocessing.get_context("forkserver")
     context.set_forkserver_preload(["tqmapper"])
     outcomes = [None] * len(paths)
-    bar = progress_bar(len(paths), show)
-    with concurrent.futures.ProcessPoolExecutor(max_workers=processes, mp_context=context) as pool:
+    with Progress(len(paths), show) as progress, \
+            concurrent.futures.ProcessPoolExecutor(max_workers=processes, mp_context=context) as pool:
         futures = {pool.submit(read_tidy, path, units): i for i, path in enumerate(paths)}
         for future in concurrent.futures.as_completed(futures):
             outcomes[futures[future]] = future.result()
-            if bar is not None:
-                bar.update()
-    if bar is not None:
-        bar.close()
+            progress.step()
     return outcomes
 
 
