@@ -230,3 +230,51 @@ def test_a_columns_profiles_are_its_stages():
         run.profiles("HX-1")
     with pytest.raises(KeyError):
         run.profiles("T-999")
+
+
+def workbook_balance(path, sheet_name):
+    """A balance sheet of the report's workbook read back: the stream names, then
+    (label, component, unit) -> the row's cells, From and To first."""
+    import openpyxl
+    sheet = openpyxl.load_workbook(path, read_only=False)[sheet_name]
+    rows = list(sheet.iter_rows())
+    header = next(i for i, row in enumerate(rows) if row[0].value == "Stream")
+    streams = [cell.value for cell in rows[header][2:] if cell.value is not None]
+    table, group = [], None
+    for row in rows[header + 1:]:
+        label, unit = row[0].value, row[1].value or ""
+        if label is None or label == "Energy stream":
+            break
+        cells = [cell.value for cell in row[2:2 + len(streams)]]
+        if row[0].alignment.indent:  # a compound under its quantity's heading
+            table.append(((group[0], label, group[1]), cells))
+        elif label not in ("From", "To") and all(cell is None for cell in cells):
+            group = (label, unit)  # the heading of a quantity given per compound
+        else:
+            table.append(((label, "", unit), cells))
+    return streams, table
+
+
+@needs_report
+@needs_cases
+@pytest.mark.parametrize("units", UNIT_SETS)
+def test_the_stream_balance_is_the_workbooks_balance_sheet(units, tmp_path):
+    for path in CASES:
+        workbook = tmp_path / "run.xlsx"
+        subprocess.run([REPORT, "--units", units, "--xlsx", str(workbook), path], check=True, capture_output=True)
+        streams, table = workbook_balance(workbook, "Main")
+        frame = tqmapper.read(path, units).streams
+        assert frame.columns.tolist() == streams, name(path)
+        assert frame.index.tolist() == [key for key, _ in table], name(path)
+        for (key, cells), (_, got) in zip(table, frame.iterrows()):
+            for cell, value in zip(cells, got.tolist()):
+                if key[0] in ("From", "To"):
+                    assert value == ("" if cell == "—" else cell), (name(path), key)
+                elif isinstance(value, str):
+                    assert cell == value, (name(path), key)
+                elif value is None or math.isnan(value):
+                    assert cell is None, (name(path), key)
+                elif math.isinf(value):  # no cell holds an infinity: its text does
+                    assert cell == ("Infinity" if value > 0 else "-Infinity"), (name(path), key)
+                else:  # the workbook holds 16 significant digits
+                    assert cell == pytest.approx(value, rel=1e-15, abs=0), (name(path), key)
