@@ -1,6 +1,8 @@
 #include "walked_run.h"
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -188,32 +190,69 @@ PyObject* bytes_of(const void* data, size_t size) {
   return PyBytes_FromStringAndSize(static_cast<const char*>(data), static_cast<Py_ssize_t>(size));
 }
 
+// Compact, so that a worker process hands a run's table on cheaply: the
+// texts of the key columns once each, the codes column by column, the values'
+// texts back to back. The package makes the frame's columns of them.
 PyObject* tidy(PyObject* self, PyObject*) {
   const Held& held = held_of(self);
   StringTable strings;
-  PyRef texts(PyList_New(0));
-  if (!strings.ok() || !texts) return nullptr;
-  std::vector<int32_t> codes;
+  if (!strings.ok()) return nullptr;
+  constexpr size_t kKeys = 7;
+  std::array<std::vector<int32_t>, kKeys> codes;
   std::vector<double> values;
+  std::string texts;
+  std::vector<int64_t> text_ends;
   bool failed = false;
   report::for_each_tidy_row(held.run, *held.units, [&](const report::TidyRow& row) {
     if (failed) return;
     const report::ShownResult& r = row.result;
-    for (std::string_view field : {row.flowsheet, row.kind, row.item, std::string_view(r.phase),
-                                   std::string_view(r.property), std::string_view(r.component),
-                                   std::string_view(r.unit)}) {
-      const int32_t code = strings.code(field);
+    const std::array<std::string_view, kKeys> fields{row.flowsheet, row.kind, row.item, r.phase, r.property,
+                                                     r.component, r.unit};
+    for (size_t c = 0; c < kKeys; ++c) {
+      const int32_t code = strings.code(fields[c]);
       failed = failed || code < 0;
-      codes.push_back(code);
+      codes[c].push_back(code);
     }
     values.push_back(r.number.value_or(std::nan("")));
-    failed = failed || !append(texts.get(), str_from(r.text));
+    texts += r.text;
+    text_ends.push_back(static_cast<int64_t>(texts.size()));
   });
   if (failed) return nullptr;
-  PyRef code_bytes(bytes_of(codes.data(), codes.size() * sizeof(int32_t)));
+  std::vector<int32_t> by_column;
+  by_column.reserve(kKeys * values.size());
+  for (const auto& column : codes) by_column.insert(by_column.end(), column.begin(), column.end());
+  PyRef code_bytes(bytes_of(by_column.data(), by_column.size() * sizeof(int32_t)));
   PyRef value_bytes(bytes_of(values.data(), values.size() * sizeof(double)));
-  if (!code_bytes || !value_bytes) return nullptr;
-  return Py_BuildValue("(NNNN)", strings.release(), code_bytes.release(), value_bytes.release(), texts.release());
+  PyRef text_bytes(bytes_of(texts.data(), texts.size()));
+  PyRef end_bytes(bytes_of(text_ends.data(), text_ends.size() * sizeof(int64_t)));
+  if (!code_bytes || !value_bytes || !text_bytes || !end_bytes) return nullptr;
+  return Py_BuildValue("(NNNNN)", strings.release(), code_bytes.release(), value_bytes.release(), text_bytes.release(),
+                       end_bytes.release());
+}
+
+// texts(blob, ends) -> [str]: UTF-8 texts back to back, each ending where `ends` (int64) says.
+PyObject* texts(PyObject*, PyObject* args) {
+  Py_buffer blob, ends;
+  if (!PyArg_ParseTuple(args, "y*y*:texts", &blob, &ends)) return nullptr;
+  struct Release {
+    Py_buffer* buffer;
+    ~Release() { PyBuffer_Release(buffer); }
+  } release_blob{&blob}, release_ends{&ends};
+  const size_t count = static_cast<size_t>(ends.len) / sizeof(int64_t);
+  PyRef list(PyList_New(static_cast<Py_ssize_t>(count)));
+  if (!list) return nullptr;
+  const char* data = static_cast<const char*>(blob.buf);
+  int64_t start = 0;
+  for (size_t i = 0; i < count; ++i) {
+    int64_t end = 0;
+    std::memcpy(&end, static_cast<const char*>(ends.buf) + i * sizeof(int64_t), sizeof end);
+    if (end < start || end > blob.len) return PyErr_Format(PyExc_ValueError, "texts: the ends do not fit the texts");
+    PyObject* text = str_from(std::string_view(data + start, static_cast<size_t>(end - start)));
+    if (!text) return nullptr;
+    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), text);
+    start = end;
+  }
+  return list.release();
 }
 
 PyObject* list_of(const std::vector<std::string>& texts) {
@@ -413,7 +452,7 @@ PyObject* compare(PyObject* self, PyObject* args, PyObject* kwargs) {
 
 PyMethodDef walked_run_methods[] = {
     {"header", guarded<header>, METH_NOARGS, "header() -> the run's file, reader, name, date, description, units."},
-    {"tidy", guarded<tidy>, METH_NOARGS, "tidy() -> (strings, codes, values, texts): the tidy table's rows."},
+    {"tidy", guarded<tidy>, METH_NOARGS, "tidy() -> (strings, codes, values, texts, text_ends): the tidy table's rows."},
     {"items", guarded<items>, METH_O, "items(\"component\" or \"block\") -> (ids, labels, columns, cells)."},
     {"balance", guarded<balance>, METH_NOARGS,
      "balance() -> [(flowsheet, streams, rows, profiles)]: the heat-and-material balance."},
@@ -442,12 +481,17 @@ bool add_walked_runs(PyObject* module) {
                                  METH_VARARGS | METH_KEYWORDS,
                                  "walk(path, units='si', reader=None) -> WalkedRun: the run walked as\n"
                                  "tqmapper-report walks it; tqmapper.read makes a Run of it."};
+  static PyMethodDef texts_method{"texts", guarded<texts>, METH_VARARGS,
+                                  "texts(blob, ends) -> [str]: UTF-8 texts back to back, each ending at its\n"
+                                  "int64 in ends, as WalkedRun.tidy() gives them."};
   PyRef module_name(PyModule_GetNameObject(module));
-  PyRef function(module_name ? PyCFunction_NewEx(&walk_method, module, module_name.get()) : nullptr);
-  return walked_run_type && read_error && function &&
+  PyRef walk_function(module_name ? PyCFunction_NewEx(&walk_method, module, module_name.get()) : nullptr);
+  PyRef texts_function(module_name ? PyCFunction_NewEx(&texts_method, module, module_name.get()) : nullptr);
+  return walked_run_type && read_error && walk_function && texts_function &&
          PyModule_AddObjectRef(module, "WalkedRun", reinterpret_cast<PyObject*>(walked_run_type)) == 0 &&
          PyModule_AddObjectRef(module, "ReadError", read_error) == 0 &&
-         PyModule_AddObjectRef(module, "walk", function.get()) == 0;
+         PyModule_AddObjectRef(module, "walk", walk_function.get()) == 0 &&
+         PyModule_AddObjectRef(module, "texts", texts_function.get()) == 0;
 }
 
 }  // namespace tqmapper::python

@@ -10,10 +10,13 @@
 // A WalkedRun holds plain values, no library objects. Its methods hand out
 // columns in compact forms that the package turns into pandas frames:
 //   header()          {"file", "reader", "name", "date", "description", "scale_factor", "units"}
-//   tidy()            (strings, codes, values, texts): the tidy table's rows;
-//                     codes is bytes of int32, 7 per row, indexing strings for
+//   tidy()            (strings, codes, values, texts, text_ends): the tidy
+//                     table's rows; codes is bytes of int32, 7 columns of a code
+//                     per row one after the other, indexing strings, for
 //                     flowsheet, kind, item, phase, property, component, unit;
-//                     values bytes of float64 (NaN for a text); texts a list
+//                     values bytes of float64 (NaN for a text); texts the
+//                     values' texts in UTF-8 back to back, text_ends bytes of
+//                     int64, where each ends (tqmapper._core.texts decodes them)
 //   items(kind)       "component" or "block": (ids, labels, columns, cells),
 //                     a row per item; labels {name: [str per item]}; columns
 //                     [(name, unit)] as the workbook heads them; cells a list

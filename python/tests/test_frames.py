@@ -278,3 +278,18 @@ def test_the_stream_balance_is_the_workbooks_balance_sheet(units, tmp_path):
                     assert cell == ("Infinity" if value > 0 else "-Infinity"), (name(path), key)
                 else:  # the workbook holds 16 significant digits
                     assert cell == pytest.approx(value, rel=1e-15, abs=0), (name(path), key)
+
+
+@pytest.mark.parametrize("blob, ends, texts", [
+    (b"", [], []),
+    (b"300K\xc2\xb0C", [3, 4, 7], ["300", "K", "°C"]),
+    (b"ab", [1, 3], None),  # past the end
+    (b"ab", [2, 1], None),  # backwards
+])
+def test_the_compact_texts_decode_or_are_refused(blob, ends, texts):
+    ends = numpy.array(ends, dtype=numpy.int64).tobytes()
+    if texts is None:
+        with pytest.raises(ValueError, match="do not fit"):
+            tqmapper._core.texts(blob, ends)
+    else:
+        assert tqmapper._core.texts(blob, ends) == texts

@@ -33,16 +33,16 @@ def tidy_columns(payloads, runs=None):
     with `runs` (a name per payload) a leading column `run`."""
     import numpy
     strings, codes, values, texts, rows = [], [], [], [], []
-    for run_strings, run_codes, run_values, run_texts in payloads:
-        codes.append(numpy.frombuffer(run_codes, dtype=numpy.int32).reshape(-1, len(KEY_COLUMNS)) + len(strings))
+    for run_strings, run_codes, run_values, run_texts, run_ends in payloads:
+        codes.append(numpy.frombuffer(run_codes, dtype=numpy.int32).reshape(len(KEY_COLUMNS), -1) + len(strings))
         strings.extend(run_strings)
         values.append(numpy.frombuffer(run_values, dtype=numpy.float64))
-        texts.extend(run_texts)
-        rows.append(len(run_texts))
+        texts.extend(_core.texts(run_texts, run_ends))
+        rows.append(len(values[-1]))
     table = numpy.empty(len(strings), dtype=object)
     table[:] = strings
-    all_codes = numpy.concatenate(codes) if codes else numpy.empty((0, len(KEY_COLUMNS)), dtype=numpy.int32)
-    keys = {name: table[all_codes[:, i]] for i, name in enumerate(KEY_COLUMNS)}
+    all_codes = (numpy.concatenate(codes, axis=1) if codes else numpy.empty((len(KEY_COLUMNS), 0), dtype=numpy.int32))
+    keys = {name: table[all_codes[i]] for i, name in enumerate(KEY_COLUMNS)}
     columns = {}
     if runs is not None:
         run_names = numpy.empty(len(runs), dtype=object)
