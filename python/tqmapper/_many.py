@@ -63,6 +63,13 @@ class Progress:
             self.bar.close()
 
 
+def file_size(path):
+    try:
+        return os.path.getsize(path)
+    except OSError:
+        return 0  # read_tidy says what is wrong with it
+
+
 def read_here(paths, units, show):
     outcomes = []
     with Progress(len(paths), show) as progress:
@@ -80,7 +87,9 @@ def read_in_processes(paths, units, processes, show):
     outcomes = [None] * len(paths)
     with Progress(len(paths), show) as progress, \
             concurrent.futures.ProcessPoolExecutor(max_workers=processes, mp_context=context) as pool:
-        futures = {pool.submit(read_tidy, path, units): i for i, path in enumerate(paths)}
+        # The largest first, so that no large file starts last while the other workers wait.
+        order = sorted(range(len(paths)), key=lambda i: -file_size(paths[i]))
+        futures = {pool.submit(read_tidy, paths[i], units): i for i in order}
         for future in concurrent.futures.as_completed(futures):
             outcomes[futures[future]] = future.result()
             progress.step()
