@@ -64,7 +64,8 @@ def test_another_case_has_its_own_streams():
     listed = differences[differences.kind == "stream"]
     for run, other, only in [(a, b, "only in a"), (b, a, "only in b")]:
         rows = listed[listed.difference == only]
-        assert streams[run] - streams[other] <= set(rows["item"])
+        own = streams[run] - streams[other]
+        assert own and own <= set(rows["item"])
         side = "text_a" if only == "only in a" else "text_b"
         assert rows[side].notna().all() and rows["text_b" if side == "text_a" else "text_a"].isna().all()
     changed = differences[differences.difference == "changed"]
