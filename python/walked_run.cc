@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "automation_error.h"
 #include "python_reader.h"
 #include "report/balance.h"
@@ -49,16 +51,6 @@ bool append(PyObject* list, PyObject* owned) {
   return item && PyList_Append(list, item.get()) == 0;
 }
 
-// One set's conversions, made once per process: UDUNITS' database takes a while to read.
-std::shared_ptr<const report::Units> units_named(const std::string& name) {
-  static std::map<report::UnitSet, std::shared_ptr<const report::Units>> made;
-  const std::optional<report::UnitSet> set = report::unit_set_named(name);
-  if (!set) return nullptr;
-  auto& units = made[*set];
-  if (!units) units = std::make_shared<const report::Units>(*set);
-  return units;
-}
-
 bool utf8_path(PyObject* value, std::string& out) {
   PyRef path(PyOS_FSPath(value));
   if (!path) return false;
@@ -71,6 +63,46 @@ bool utf8_path(PyObject* value, std::string& out) {
   if (!utf8) return false;
   out.assign(utf8, static_cast<size_t>(size));
   return true;
+}
+
+// The units a set's name or a unit file's path names, as tqmapper-report's
+// --units takes them; null with ValueError set (the report's message) for
+// neither. Reading UDUNITS-2's database takes some 3 ms, as long as a small
+// run's walk: a set's conversions are made once per process, and the last unit
+// file's are kept while the file is the same (a batch of runs in one file's units).
+std::shared_ptr<const report::Units> units_named(PyObject* py_units) {
+  std::string name;
+  if (!utf8_path(py_units, name)) return nullptr;
+  if (const std::optional<report::UnitSet> set = report::unit_set_named(name)) {
+    static std::map<report::UnitSet, std::shared_ptr<const report::Units>> made;
+    auto& units = made[*set];
+    if (!units) units = std::make_shared<const report::Units>(*set);
+    return units;
+  }
+  static std::string last_file;
+  static std::shared_ptr<const report::Units> last_units;
+  struct stat status {};
+  std::string file;
+  if (::stat(name.c_str(), &status) == 0) {
+    const long long parts[] = {static_cast<long long>(status.st_dev), static_cast<long long>(status.st_ino),
+                               static_cast<long long>(status.st_size), static_cast<long long>(status.st_mtim.tv_sec),
+                               static_cast<long long>(status.st_mtim.tv_nsec)};
+    file = name;
+    for (long long part : parts) file += '\0' + std::to_string(part);
+    if (last_units && file == last_file) return last_units;
+  }
+  try {
+    auto units = std::make_shared<const report::Units>(report::Units::named(name));
+    if (!file.empty()) {
+      last_file = file;
+      last_units = units;
+    }
+    return units;
+  } catch (const report::UnitFileError& error) {
+    PyRef message(str_from(std::string("units: ") + error.what()));
+    if (message) PyErr_SetObject(PyExc_ValueError, message.get());
+    return nullptr;
+  }
 }
 
 std::string known_types() {
@@ -89,16 +121,16 @@ PyObject* raise_read_error(const std::string& message) {
 PyObject* walk(PyObject*, PyObject* args, PyObject* kwargs) {
   static const char* keywords[] = {"path", "units", "reader", nullptr};
   PyObject* py_path;
-  const char* units_text = "si";
+  PyObject* py_units = nullptr;
   PyObject* py_reader = Py_None;
-  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|sO:walk", const_cast<char**>(keywords), &py_path, &units_text,
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|OO:walk", const_cast<char**>(keywords), &py_path, &py_units,
                                    &py_reader))
     return nullptr;
   std::string path;
   if (!utf8_path(py_path, path)) return nullptr;
-  auto units = units_named(units_text);
-  if (!units)
-    return PyErr_Format(PyExc_ValueError, "units must be \"si\", \"engineering\" or \"us\", not \"%s\"", units_text);
+  PyRef si(py_units ? nullptr : PyUnicode_FromString("si"));
+  auto units = units_named(py_units ? py_units : si.get());
+  if (!units) return nullptr;
 
   const report::ReaderKind* kind = nullptr;
   Ref<ITQMapperReader> reader;
@@ -126,8 +158,8 @@ PyObject* walk(PyObject*, PyObject* args, PyObject* kwargs) {
     return raise_read_error(why);
   }
   held->run.reader = reader_name;
+  held->units_name = units->name();
   held->units = std::move(units);
-  held->units_name = units_text;
 
   auto* object = PyObject_New(WalkedRunObject, walked_run_type);
   if (!object) return nullptr;
@@ -207,7 +239,7 @@ PyObject* tidy(PyObject* self, PyObject*) {
     if (failed) return;
     const report::ShownResult& r = row.result;
     const std::array<std::string_view, kKeys> fields{row.flowsheet, row.kind, row.item, r.phase, r.property,
-                                                     r.component, r.unit};
+                                                     r.component, r.data_unit};
     for (size_t c = 0; c < kKeys; ++c) {
       const int32_t code = strings.code(fields[c]);
       failed = failed || code < 0;
@@ -228,6 +260,11 @@ PyObject* tidy(PyObject* self, PyObject*) {
   if (!code_bytes || !value_bytes || !text_bytes || !end_bytes) return nullptr;
   return Py_BuildValue("(NNNNN)", strings.release(), code_bytes.release(), value_bytes.release(), text_bytes.release(),
                        end_bytes.release());
+}
+
+PyObject* units_name(PyObject*, PyObject* py_units) {
+  const auto units = units_named(py_units);
+  return units ? str_from(units->name()) : nullptr;
 }
 
 // texts(blob, ends) -> [str]: UTF-8 texts back to back, each ending where `ends` (int64) says.
@@ -436,7 +473,7 @@ PyObject* compare(PyObject* self, PyObject* args, PyObject* kwargs) {
                          str_from(value.phase),
                          str_from(value.property),
                          str_from(value.component),
-                         str_from(value.unit),
+                         str_from(value.data_unit),
                          str_from(report::difference_name(value.difference)),
                          number(value.a),
                          number(value.b),
@@ -484,14 +521,19 @@ bool add_walked_runs(PyObject* module) {
   static PyMethodDef texts_method{"texts", guarded<texts>, METH_VARARGS,
                                   "texts(blob, ends) -> [str]: UTF-8 texts back to back, each ending at its\n"
                                   "int64 in ends, as WalkedRun.tidy() gives them."};
+  static PyMethodDef units_method{"units_name", guarded<units_name>, METH_O,
+                                  "units_name(units) -> str: the set's name or the unit file's path, once the\n"
+                                  "file is read and checked; ValueError with the report's message if not."};
   PyRef module_name(PyModule_GetNameObject(module));
   PyRef walk_function(module_name ? PyCFunction_NewEx(&walk_method, module, module_name.get()) : nullptr);
   PyRef texts_function(module_name ? PyCFunction_NewEx(&texts_method, module, module_name.get()) : nullptr);
-  return walked_run_type && read_error && walk_function && texts_function &&
+  PyRef units_function(module_name ? PyCFunction_NewEx(&units_method, module, module_name.get()) : nullptr);
+  return walked_run_type && read_error && walk_function && texts_function && units_function &&
          PyModule_AddObjectRef(module, "WalkedRun", reinterpret_cast<PyObject*>(walked_run_type)) == 0 &&
          PyModule_AddObjectRef(module, "ReadError", read_error) == 0 &&
          PyModule_AddObjectRef(module, "walk", walk_function.get()) == 0 &&
-         PyModule_AddObjectRef(module, "texts", texts_function.get()) == 0;
+         PyModule_AddObjectRef(module, "texts", texts_function.get()) == 0 &&
+         PyModule_AddObjectRef(module, "units_name", units_function.get()) == 0;
 }
 
 }  // namespace tqmapper::python

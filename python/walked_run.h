@@ -1,7 +1,8 @@
 #pragma once
 // tqmapper._core.walk(path, units="si", reader=None) -> tqmapper.WalkedRun: a
 // run walked through ITQMapperReader as tqmapper-report walks it, its results
-// shown in a unit set by the report's own code, for the package's frames
+// shown in a unit set (or a unit file's units, as --units takes them) by the
+// report's own code, for the package's frames
 // (tqmapper/_run.py). The reader is the one tqmapper-report picks for the
 // file's type, or the reader given (a tqmapper.Reader, or a proxy over one).
 // A file the reader refuses raises tqmapper.ReadError with the reader's
@@ -27,12 +28,15 @@
 //                     [(label, unit, values)])}), cells float, str or None
 //   compare(other, rtol, atol)  the comparison of two runs shown in the same
 //                     unit set: {column: list}, in compare.h's order
+// Units are spelled as the CSV spells them in tidy() and compare(), as the
+// workbook does in items() and balance(). tqmapper._core.units_name(units)
+// checks a set's name or a unit file as walk() would.
 
 #include "module_state.h"
 
 namespace tqmapper::python {
 
-// Adds walk(), WalkedRun and ReadError to the module; false with a Python error set.
+// Adds walk(), units_name(), texts(), WalkedRun and ReadError to the module; false with a Python error set.
 bool add_walked_runs(PyObject* module);
 
 }  // namespace tqmapper::python

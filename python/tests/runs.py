@@ -16,7 +16,9 @@ CASES = sorted(glob.glob(os.path.join(CASES_DIR, "*.dwxmz")))
 SAMPLES = sorted(path for path in glob.glob(os.path.join(SAMPLES_DIR, "*")) if not path.endswith(".md"))
 FLOWSHEETS = [SAMPLE] + CASES + [path for path in SAMPLES if path.endswith((".dwxmz", ".dwxml"))]
 
-UNIT_SETS = ["si", "engineering", "us"]
+# The report's sets and a unit file of a plant's own.
+UNIT_FILE = os.path.join(HERE, "plant.units")
+UNIT_SETS = ["si", "engineering", "us", UNIT_FILE]
 TIDY_COLUMNS = ["flowsheet", "kind", "item", "phase", "property", "component", "value", "unit", "text"]
 
 NUMBER = re.compile(r"-?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?|-?(NaN|Infinity|inf|nan)")

@@ -8,7 +8,7 @@ import subprocess
 import pytest
 
 import tqmapper
-from runs import CASES, REPORT, SAMPLE
+from runs import CASES, REPORT, SAMPLE, UNIT_FILE
 
 pd = pytest.importorskip("pandas")
 
@@ -73,8 +73,10 @@ def test_another_case_has_its_own_streams():
 
 
 @pytest.mark.skipif(not REPORT, reason="no tqmapper-report given (TQMAPPER_REPORT)")
-@pytest.mark.parametrize("units", ["si", "engineering"])
-def test_the_programs_comparison_is_the_same(units, changed_sample):
+@pytest.mark.parametrize("units, label", [
+    ("si", "SI"), ("engineering", "engineering"), (UNIT_FILE, "from " + UNIT_FILE),
+])
+def test_the_programs_comparison_is_the_same(units, label, changed_sample):
     b = CASES[0] if CASES else changed_sample
     done = subprocess.run([REPORT, "--compare", "--units", units, "--csv", "-", SAMPLE, b], capture_output=True,
                           check=True)
@@ -92,4 +94,4 @@ def test_the_programs_comparison_is_the_same(units, changed_sample):
     text = subprocess.run([REPORT, "--compare", "--units", units, SAMPLE, b], capture_output=True, check=True).stdout
     counts = frame.difference.value_counts()
     summary = f"{counts.get('changed', 0)} changed, {counts.get('only in a', 0)} only in A, {counts.get('only in b', 0)} only in B"
-    assert summary in text.decode()
+    assert summary in text.decode() and f"Units {label};" in text.decode()

@@ -12,7 +12,8 @@ import numpy
 import pytest
 
 import tqmapper
-from runs import CASES, CASES_DIR, REPORT, SAMPLE, SAMPLES, SAMPLES_DIR, TIDY_COLUMNS, UNIT_SETS, name, number_in
+from runs import (CASES, CASES_DIR, REPORT, SAMPLE, SAMPLES, SAMPLES_DIR, TIDY_COLUMNS, UNIT_FILE, UNIT_SETS, name,
+                  number_in)
 
 pd = pytest.importorskip("pandas")
 needs_report = pytest.mark.skipif(not REPORT, reason="no tqmapper-report given (TQMAPPER_REPORT)")
@@ -117,6 +118,8 @@ def test_components_and_blocks_are_typed_rows_of_their_items():
 @needs_cases
 @pytest.mark.parametrize("path", CASES, ids=name)
 def test_every_cell_of_the_item_frames_is_its_result(path):
+    # The item frames head units as the workbook does (°F, psia, psi for a difference), the tidy
+    # table spells them as the CSV does (degF, psi): the cells are matched by item and result.
     run = tqmapper.read(path, units="us")
     results = run.results
     for kind, frame, labels in [("component", run.components, 1), ("block", run.blocks, 5)]:
@@ -125,15 +128,15 @@ def test_every_cell_of_the_item_frames_is_its_result(path):
         for item, prop, component, unit, value, text in rows[["item", "property", "component", "unit", "value",
                                                               "text"]].itertuples(index=False):
             label = f"{prop} ({component})" if component else prop
-            by_key.setdefault((item, label, unit), (value, text))
+            by_key.setdefault((item, label), (unit, value, text))
         cells = 0
         for (label, unit) in frame.columns[labels:]:
             for item, cell in frame[(label, unit)].items():
-                if (item, label, unit) not in by_key:
+                if (item, label) not in by_key:
                     assert cell is None or cell is pd.NA or (isinstance(cell, float) and math.isnan(cell))
                     continue
                 cells += 1
-                value, text = by_key[(item, label, unit)]
+                _, value, text = by_key[(item, label)]
                 if isinstance(cell, (bool, numpy.bool_)):
                     assert text.lower() == str(cell).lower()
                 elif isinstance(cell, str):
@@ -165,9 +168,29 @@ def test_a_broken_document_names_the_place(tmp_path):
     assert str(broken) in message and "Properties/temperature" in message and "expected a number" in message
 
 
-def test_units_are_a_set_the_report_knows():
-    with pytest.raises(ValueError, match="units must be"):
+def test_units_are_a_set_or_a_unit_file_the_report_takes(tmp_path):
+    with pytest.raises(ValueError, match="imperial: no unit set of this name"):
         tqmapper.read(SAMPLE, units="imperial")
+    wrong = tmp_path / "wrong.units"
+    wrong.write_text("base = engineering\nmass flow = m3/h\n")
+    with pytest.raises(ValueError) as refused:
+        tqmapper.read(SAMPLE, units=wrong)  # a path object too
+    assert str(refused.value) == f'units: {wrong}:2: mass flow: "m3/h" is a unit of volumetric flow, not of mass flow'
+    run = tqmapper.read(SAMPLE, units=UNIT_FILE)
+    assert run.units == UNIT_FILE
+    feed = run.results[(run.results["item"] == "FEED") & (run.results.phase == "")].set_index("property")
+    assert (feed.loc["temperature", "unit"], feed.loc["pressure", "unit"]) == ("degC", "kPa")
+
+
+def test_a_unit_file_changed_between_reads_is_read_again(tmp_path):
+    units = tmp_path / "own.units"
+    temperatures = []
+    for line in ["temperature = degC", "temperature = K", "temperature = degF"]:
+        units.write_text(line + "\n")
+        results = tqmapper.read(SAMPLE, units=units).results
+        feed = results[(results["item"] == "FEED") & (results.property == "temperature")]
+        temperatures.append(feed["unit"].iloc[0])
+    assert temperatures == ["degC", "K", "degF"]
 
 
 def test_the_reader_is_open_on_the_file_for_everything_else():
@@ -194,18 +217,26 @@ def test_the_stream_balance_holds_each_streams_values_and_its_ends(path):
     assert streams.columns.tolist() == [stream for stream, _, _ in columns]
     assert streams.index.tolist()[:2] == [("From", "", ""), ("To", "", "")]
     assert streams.index.tolist()[2:] == [(label, component, unit) for label, component, unit, _, _ in rows]
+    # The balance spells units as the workbook does (°C), the tidy table as the CSV does (degC).
     mixture = run.results[(run.results.kind == "stream") & (run.results.phase == "")]
-    values = {(item, prop, component, unit): (value, text) for item, prop, component, unit, value, text in
+    values = {(item, prop, component): (unit, value, text) for item, prop, component, unit, value, text in
               mixture[["item", "property", "component", "unit", "value", "text"]].itertuples(index=False)}
+    spelled = {}
     for (label, component, unit, prop, _), (_, cells) in zip(rows, streams.iloc[2:].iterrows()):
         for stream, cell in cells.items():
-            found = values.get((stream, prop, component, unit))
+            found = values.get((stream, prop, component))
             if found is None:
                 assert cell is None, (stream, label)
-            elif isinstance(cell, str):
-                assert cell == found[1] and math.isnan(found[0])
-            else:
-                assert cell == found[0] or (math.isnan(cell) and math.isnan(found[0])), (stream, label)
+                continue
+            data_unit, value, text = found
+            assert spelled.setdefault(data_unit, unit) == unit, (stream, label, data_unit)
+            if isinstance(cell, str):
+                assert cell == text and math.isnan(value)
+            elif math.isnan(cell):
+                assert math.isnan(value), (stream, label)
+            else:  # a converted value to 15 significant digits, as the workbook holds it
+                assert cell == pytest.approx(value, rel=1e-14, abs=0), (stream, label)
+    assert spelled["degC"] == "°C"
     # From and To are the blocks whose ports name the stream as outlet and inlet.
     ends = {stream: ([], []) for stream in streams.columns}
     for block, block_type in run.blocks[("type", "")].items():

@@ -73,7 +73,7 @@ def test_progress_is_shown_when_asked(capsys):
 
 @pytest.mark.parametrize("call, fault", [
     (lambda: tqmapper.read_many([SAMPLE], processes=0), "processes must be at least 1"),
-    (lambda: tqmapper.read_many([SAMPLE], units="imperial"), "units must be"),
+    (lambda: tqmapper.read_many([SAMPLE], units="imperial"), "imperial: no unit set of this name"),
 ])
 def test_wrong_arguments_are_refused_before_any_file_is_read(call, fault):
     with pytest.raises(ValueError, match=fault):

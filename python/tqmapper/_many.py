@@ -116,7 +116,7 @@ def read_many(paths, processes=None, client=None, units="si", progress=None):
     terminal or a notebook; `progress` True or False says so): tqdm's bar where tqdm is installed,
     on a cluster Dask's own. Returns ManyRuns(results, errors)."""
     pd = pandas()
-    check_units(units)
+    units = check_units(units)
     paths = [os.fspath(path) for path in paths]
     show = shows_progress(progress)
     if client is not None:

@@ -9,7 +9,6 @@ import os
 
 from tqmapper import _core
 
-UNIT_SETS = ("si", "engineering", "us")
 KEY_COLUMNS = ("flowsheet", "kind", "item", "phase", "property", "component", "unit")
 
 
@@ -24,8 +23,11 @@ def pandas():
 
 
 def check_units(units):
-    if units not in UNIT_SETS:
-        raise ValueError(f"units must be \"si\", \"engineering\" or \"us\", not {units!r}")
+    """`units` as a str the walk takes: a set's name or a unit file's path, read and checked;
+    ValueError with tqmapper-report's message where it is neither."""
+    units = os.fspath(units)
+    _core.units_name(units)
+    return units
 
 
 def tidy_columns(payloads, runs=None):
@@ -191,8 +193,9 @@ class Run:
 
 
 def read(path, units="si", reader=None):
-    """The run in the file at `path` as a Run, its values in `units`: "si" (as the reader gives
-    them), "engineering" or "us", as tqmapper-report --units shows them. `reader` is the reader
+    """The run in the file at `path` as a Run, its values in `units` as tqmapper-report --units
+    shows them: "si" (as the reader gives them), "engineering", "us" or the path of a unit file
+    (ValueError, naming its line and fault, for one the report refuses). `reader` is the reader
     to use (a tqmapper.Reader); by default the one tqmapper-report uses for the file's type.
     Raises tqmapper.ReadError, naming the file, the place and the fault, for a file it cannot read."""
     return Run(_core.walk(os.fspath(path), units, reader), reader)
