@@ -146,7 +146,6 @@ PyObject* walk(PyObject*, PyObject* args, PyObject* kwargs) {
     reader_name = Py_TYPE(py_reader)->tp_name;
   }
 
-  Py_CLEAR(state().pending_cause);
   CallFromPython from_python;
   auto held = std::make_unique<Held>();
   try {
@@ -156,6 +155,9 @@ PyObject* walk(PyObject*, PyObject* args, PyObject* kwargs) {
     std::string why = kind && kind->failure ? kind->failure(*reader) : std::string();
     if (why.empty()) why = path + ": the " + reader_name + " reader cannot open it";
     return raise_read_error(why);
+  } catch (...) {
+    raise_current_exception(Shown::AsMemberFailure, &from_python);  // while the call keeps its cause
+    return nullptr;
   }
   held->run.reader = reader_name;
   held->units_name = units->name();

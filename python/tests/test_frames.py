@@ -157,6 +157,25 @@ def test_a_file_that_cannot_be_read_raises_read_error(path, reader, fault):
     assert fault in str(refused.value)
 
 
+class FailingReader(FixtureReader):
+    """Opens the run, then raises what it is given when its blocks are asked for."""
+
+    def __init__(self, raised):
+        super().__init__()
+        self.raised = raised
+
+    def BlockIDs(self):
+        raise self.raised
+
+
+def test_a_python_readers_exception_is_the_cause_and_an_interrupt_passes_as_itself():
+    with pytest.raises(tqmapper.AutomationError) as failed:
+        tqmapper.read("fixture.run", reader=FailingReader(KeyError("blocks")))
+    assert isinstance(failed.value.__cause__, KeyError)
+    with pytest.raises(SystemExit):
+        tqmapper.read("fixture.run", reader=FailingReader(SystemExit(3)))
+
+
 def test_a_broken_document_names_the_place(tmp_path):
     broken = tmp_path / "broken.dwxml"
     with open(SAMPLE, encoding="utf-8") as sample:
