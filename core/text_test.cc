@@ -83,7 +83,16 @@ TEST(PackedTexts, TakesTheOwnersRoomWhileItServes) {
   alignas(uint32_t) unsigned char room[64];
   std::memset(room, 0xAB, sizeof room);
   PackedTexts texts(3, room_bytes);
+  // Read given the room, every text is the very one read without it.
+  auto same_given_the_room = [&] {
+    for (uint32_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(texts.get(i, room), texts.get(i)) << i;
+      EXPECT_EQ(texts.get(i, room).data(), texts.get(i).data()) << i;
+    }
+  };
+  same_given_the_room();
   texts.set(0, {u"ab", u"cd", u"ef"}, room);
+  same_given_the_room();
   EXPECT_EQ(reinterpret_cast<const unsigned char*>(texts.get(1).data()) - room, 3 * 4 + 2 * 2);
   texts.set(1, u"xy", room);  // same size: stays in the room
   EXPECT_EQ(texts.get(1), u"xy");
@@ -98,9 +107,12 @@ TEST(PackedTexts, TakesTheOwnersRoomWhileItServes) {
   EXPECT_EQ(texts.get(0), u"ef");
   EXPECT_EQ(texts.get(1), u"ab");
   EXPECT_EQ(texts.get(2), u"longer than the room");
+  same_given_the_room();
   EXPECT_EQ(room[room_bytes], 0xAB);  // nothing written past the room
   for (uint32_t i = 0; i < 3; ++i) texts.set(i, u"", room);
+  same_given_the_room();
   texts.set(2, u"back", room);  // all empty again: the room serves again
+  same_given_the_room();
   EXPECT_LT(reinterpret_cast<const unsigned char*>(texts.get(2).data()), room + sizeof room);
   EXPECT_EQ(PackedTexts::block_bytes(4, uint64_t{UINT32_MAX}), 0u);  // too large for one block
 }

@@ -28,22 +28,24 @@ class MapperResult final : public Object {
   }
   const char* class_name() const noexcept override { return "MapperResult"; }
 
-  Text Name() const { return Text(fields_.get(kName)); }
+  Text Name() const { return Text(fields_.get(kName, room())); }
   void Name(Text strName) { fields_.set(kName, strName, room()); }
-  Text Value() const { return Text(fields_.get(kValue)); }
+  Text Value() const { return Text(fields_.get(kValue, room())); }
   void Value(Text strValue) { fields_.set(kValue, strValue, room()); }
-  Text Unit() const { return Text(fields_.get(kUnit)); }
+  Text Unit() const { return Text(fields_.get(kUnit, room())); }
   void Unit(Text strUnit) { fields_.set(kUnit, strUnit, room()); }
   // The component the value refers to; "" when none.
-  Text ComponentID() const { return Text(fields_.get(kComponentID)); }
+  Text ComponentID() const { return Text(fields_.get(kComponentID, room())); }
   void ComponentID(Text strComponentName) { fields_.set(kComponentID, strComponentName, room()); }
 
-  enum Field : uint32_t { kName, kValue, kUnit, kComponentID, kFieldCount };
+  // Value first: its text starts right after the sizes, so that reading it
+  // waits for no other text's size.
+  enum Field : uint32_t { kValue, kUnit, kComponentID, kName, kFieldCount };
   // A field without a copy, and all four or the last three set at once, for the
   // Add that files a result (one allocation at most).
-  TextView field(Field f) const noexcept { return fields_.get(f); }
+  TextView field(Field f) const noexcept { return fields_.get(f, room()); }
   void set_fields(TextView name, TextView value, TextView unit, TextView component_id) {
-    fields_.set(kName, {name, value, unit, component_id}, room());
+    fields_.set(kValue, {value, unit, component_id, name}, room());
   }
   void set_value_unit_component(TextView value, TextView unit, TextView component_id) {
     fields_.set(kValue, {value, unit, component_id}, room());
@@ -51,6 +53,7 @@ class MapperResult final : public Object {
 
  private:
   void* room() noexcept { return this + 1; }
+  const void* room() const noexcept { return this + 1; }
   detail::PackedTexts fields_{kFieldCount};
 };
 

@@ -34,10 +34,15 @@ class PackedTexts {
   // REQUIRES: index < count.
   TextView get(uint32_t index) const noexcept {
     assert(index < count_);
-    if (!block_) return {};
-    const char16_t* units = reinterpret_cast<const char16_t*>(block_ + count_);
-    for (uint32_t i = 0; i < index; ++i) units += block_[i];
-    return TextView(units, block_[index]);
+    return block_ ? text_in(block_, index) : TextView();
+  }
+  // The same, given the owner's room: where the texts are there, their place
+  // is known without loading it, so reading them waits for one load less.
+  TextView get(uint32_t index, const void* room) const noexcept {
+    assert(index < count_);
+    if (in_room_) [[likely]]
+      return text_in(static_cast<const uint32_t*>(room), index);
+    return get(index);
   }
   // Replaces text `index`; on failure (no memory) nothing changes.
   // REQUIRES: index < count.
@@ -49,6 +54,11 @@ class PackedTexts {
   void set(uint32_t first, std::initializer_list<TextView> values, void* room = nullptr);
 
  private:
+  TextView text_in(const uint32_t* block, uint32_t index) const noexcept {
+    const char16_t* units = reinterpret_cast<const char16_t*>(block + count_);
+    for (uint32_t i = 0; i < index; ++i) units += block[i];
+    return TextView(units, block[index]);
+  }
   // Writes the sizes of `texts` (count_ of them), then their code units, to `block`.
   void write_block(uint32_t* block, const TextView* texts) const noexcept;
 
