@@ -1,6 +1,6 @@
 #include "report/report_program.h"
 
-#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,9 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
 
@@ -23,6 +20,7 @@
 #include "report/drawn_run.h"
 #include "report/html_report.h"
 #include "report/json_report.h"
+#include "report/output_file.h"
 #include "report/printable.h"
 #include "report/reader_kinds.h"
 #include "report/text_report.h"
@@ -81,14 +79,58 @@ struct Options {
   bool help = false;
 
   // The outputs asked for, by option, in the order they are written.
-  std::vector<std::pair<const char*, const std::string*>> outputs() const {
-    std::vector<std::pair<const char*, const std::string*>> asked;
-    for (const auto& [name, path] : std::initializer_list<std::pair<const char*, const std::string*>>{
+  std::vector<std::pair<const char*, std::string*>> outputs() {
+    std::vector<std::pair<const char*, std::string*>> asked;
+    for (const auto& [name, path] : std::initializer_list<std::pair<const char*, std::string*>>{
              {"--json", &json}, {"--csv", &csv}, {"--xlsx", &xlsx}, {"--html", &html}, {"--svg", &svg}})
       if (!path->empty()) asked.emplace_back(name, path);
     return asked;
   }
 };
+
+// Checks what the output paths name before anything is read or written: a
+// path that is standard output's own file or pipe (/dev/stdout, say) becomes
+// "-"; refused are two outputs on standard output or on one file, and an
+// output that would overwrite an input. Devices (/dev/null) take any number.
+bool outputs_are_apart(Options& options, std::ostream& err) {
+  const std::optional<OutputIdentity> standard_output = file_identity(STDOUT_FILENO);
+  std::vector<std::pair<std::string, std::optional<OutputIdentity>>> inputs{{options.file, file_identity(options.file)}};
+  if (!options.second_file.empty()) inputs.emplace_back(options.second_file, file_identity(options.second_file));
+  if (!options.reader_module.empty()) inputs.emplace_back(options.reader_module, file_identity(options.reader_module));
+  std::vector<std::pair<const char*, OutputIdentity>> files;
+  const char* to_standard_output = nullptr;
+  for (const auto& [name, path] : options.outputs()) {
+    const std::optional<OutputIdentity> identity =
+        *path == kStandardOutput ? std::nullopt : output_identity(*path);
+    if (identity && standard_output && *identity == *standard_output && standard_output->type != S_IFCHR)
+      path->assign(1, kStandardOutput.front());
+    if (*path == kStandardOutput) {
+      if (to_standard_output != nullptr) {
+        err << "tqmapper-report: only one output can go to standard output (" << to_standard_output << " and "
+            << name << " both do)\n";
+        return false;
+      }
+      to_standard_output = name;
+      continue;
+    }
+    if (!identity) continue;  // the writing will say why it cannot be written
+    for (const auto& [input, input_identity] : inputs)
+      if (input_identity && *input_identity == *identity) {
+        err << "tqmapper-report: " << name << " " << printable(*path) << " is the input " << printable(input)
+            << "; it would be overwritten\n";
+        return false;
+      }
+    if (identity->type != 0 && identity->type != S_IFREG) continue;
+    for (const auto& [other, other_identity] : files)
+      if (other_identity == *identity) {
+        err << "tqmapper-report: " << other << " and " << name << " name one file, " << printable(*path)
+            << "; each output needs a file of its own\n";
+        return false;
+      }
+    files.emplace_back(name, *identity);
+  }
+  return true;
+}
 
 std::optional<Options> parse(const std::vector<std::string>& arguments, std::ostream& err) {
   Options options;
@@ -171,12 +213,7 @@ std::optional<Options> parse(const std::vector<std::string>& arguments, std::ost
         err << "tqmapper-report: --compare writes text and --csv only, not " << name << "\n";
         return std::nullopt;
       }
-  size_t to_standard_output = 0;
-  for (const auto& [name, path] : options.outputs()) to_standard_output += *path == kStandardOutput;
-  if (to_standard_output > 1) {
-    err << "tqmapper-report: only one output can go to standard output (-)\n";
-    return std::nullopt;
-  }
+  if (!outputs_are_apart(options, err)) return std::nullopt;
   return options;
 }
 
@@ -186,47 +223,6 @@ std::string known_types() {
     for (const auto& extension : kind.extensions) list += (list.empty() ? "" : ", ") + extension;
   return list;
 }
-
-// A new file beside `target`, named after it, that becomes `target` when put
-// in place and is removed otherwise.
-class PartialFile {
- public:
-  explicit PartialFile(const std::string& target) : target_(target) {
-    // Made here, so that no other run writes into it; the next name when one is there.
-    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-      std::string name = target + ".partial-" + std::to_string(getpid());
-      if (attempt > 0) name.append("-").append(std::to_string(attempt));
-      const int made = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (made >= 0) {
-        ::close(made);
-        path_ = name;
-      } else if (errno != EEXIST) {
-        break;
-      }
-    }
-    if (path_.empty()) why_ = std::strerror(errno);
-  }
-  ~PartialFile() {
-    if (!path_.empty()) std::remove(path_.c_str());
-  }
-  PartialFile(const PartialFile&) = delete;
-  PartialFile& operator=(const PartialFile&) = delete;
-
-  bool made() const { return !path_.empty(); }
-  const std::string& path() const { return path_; }
-  const std::string& why() const { return why_; }
-  bool put_in_place() {
-    if (std::rename(path_.c_str(), target_.c_str()) != 0) {
-      why_ = std::strerror(errno);
-      return false;
-    }
-    path_.clear();
-    return true;
-  }
-
- private:
-  std::string target_, path_, why_;
-};
 
 // Progress on a terminal: a line redrawn at most ten times a second, wiped at the end.
 class ProgressLine {
@@ -251,56 +247,24 @@ class ProgressLine {
 };
 
 // Writes one output as it is made: to `out` for "-" (where a writer that
-// fails midway leaves what it wrote), and otherwise into a file of its own
-// beside `path` that takes the path's place once the output is whole, so that
-// an output that fails leaves no half file and an earlier file at the path as
-// it was. A path that names something other than a file (a device, a pipe) is
-// written directly. False, with a message on `err`, when the output failed.
+// fails midway leaves what it wrote), else through an OutputFile, which puts
+// the output in place only once it is whole. False, with a message on `err`,
+// when the output failed.
 bool write_output(const std::string& path, const std::function<void(std::ostream&)>& write, std::ostream& out,
                   std::ostream& err) {
-  const auto failed = [&](const std::string& why) {
-    err << "tqmapper-report: " << printable(path) << ": " << printable(why) << "\n";
-    return false;
-  };
-  if (path == kStandardOutput) {
-    try {
-      write(out);
-    } catch (const std::exception& error) {
-      return failed(error.what());
-    }
-    return true;  // standard output is checked once, at the end
-  }
-  std::error_code ignored;
-  const std::filesystem::file_status found = std::filesystem::status(path, ignored);
-  if (std::filesystem::exists(found) && !std::filesystem::is_regular_file(found)) {
-    std::ofstream direct(path, std::ios::binary);
-    try {
-      if (direct) write(direct);
-    } catch (const std::exception& error) {
-      return failed(error.what());
-    }
-    direct.close();
-    return direct ? true : failed("cannot write the file");
-  }
-  // A link stays a link: the file it names is replaced.
-  const std::string target = std::filesystem::exists(found) ? std::filesystem::canonical(path, ignored).string() : path;
-  if (target.empty()) return failed("cannot write the file");
-  PartialFile partial(target);
-  if (!partial.made()) return failed("cannot write the file: " + partial.why());
-  if (std::filesystem::exists(found)) std::filesystem::permissions(partial.path(), found.permissions(), ignored);
-  std::vector<char> buffer(size_t{1} << 20);
-  std::ofstream file;
-  file.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-  file.open(partial.path(), std::ios::binary | std::ios::trunc);
   try {
-    if (file) write(file);
+    if (path == kStandardOutput) {
+      write(out);
+      return true;  // standard output is checked once, at the end
+    }
+    OutputFile file(path);
+    write(file.stream());
+    file.commit();
+    return true;
   } catch (const std::exception& error) {
-    return failed(error.what());
+    err << "tqmapper-report: " << printable(path) << ": " << printable(error.what()) << "\n";
+    return false;
   }
-  file.close();
-  if (!file) return failed("cannot write the file");
-  if (!partial.put_in_place()) return failed("cannot write the file: " + partial.why());
-  return true;
 }
 
 // The run in `file` walked with a reader of `kind`; nothing, with the message
@@ -360,7 +324,7 @@ int write_comparison(const Options& options, const WalkedRun& a, const WalkedRun
 
 int run_report(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, bool show_progress,
                size_t terminal_width) {
-  const std::optional<Options> options = parse(arguments, err);
+  std::optional<Options> options = parse(arguments, err);
   if (!options) return 2;
   if (options->help) {
     out << kUsage << std::flush;
@@ -430,7 +394,10 @@ int run_report(const std::vector<std::string>& arguments, std::ostream& out, std
   }
   // A full disk or a closed pipe must not pass for a report written.
   if (!out.flush()) {
-    err << "tqmapper-report: cannot write to standard output\n";
+    const auto* descriptor = dynamic_cast<const DescriptorBuffer*>(out.rdbuf());
+    err << "tqmapper-report: cannot write to standard output";
+    if (descriptor != nullptr && !descriptor->reason().empty()) err << ": " << descriptor->reason();
+    err << "\n";
     return 1;
   }
   return written ? 0 : 1;

@@ -552,7 +552,9 @@ TEST(ReportProgram, WritesJsonAndSvgAndSaysWhenItCannot) {
 
   const Outcome unwritable = run_program({"--svg", "/nonexistent/folder/out.svg", dwsim_test::sample_path()});
   EXPECT_EQ(unwritable.status, 1);
-  EXPECT_NE(unwritable.err.find("/nonexistent/folder/out.svg: cannot write the file"), std::string::npos);
+  EXPECT_NE(unwritable.err.find("/nonexistent/folder/out.svg: cannot write the file: No such file or directory"),
+            std::string::npos)
+      << unwritable.err;
 }
 
 // A stream that refuses every write, as standard output on a full disk does.
@@ -756,7 +758,7 @@ TEST(ReportProgram, AnOutputIsWrittenWholeOrNotAtAll) {
   setrlimit(RLIMIT_FSIZE, &limit);
   std::signal(SIGXFSZ, old_handler);
   EXPECT_EQ(cut_short.status, 1);
-  EXPECT_NE(cut_short.err.find(cut + ": cannot write the file"), std::string::npos) << cut_short.err;
+  EXPECT_NE(cut_short.err.find(cut + ": cannot write the file: File too large"), std::string::npos) << cut_short.err;
   EXPECT_TRUE(files_named_after(cut).empty());
 
   // A path that is no file is written as it is, and stays what it was.

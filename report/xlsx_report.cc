@@ -1,25 +1,29 @@
 #include "report/xlsx_report.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
-#include <utility>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "report/balance.h"
 #include "report/number_text.h"
+#include "report/removed_on_signal.h"
 #include "report/shown_results.h"
 
 namespace tqmapper::report {
@@ -106,9 +110,9 @@ struct WorkbookNote {
 // noted) and turns libxlsxwriter's refusals into an exception naming the cell.
 class Workbook {
  public:
-  Workbook(const std::string& path, const WorkbookLimits& limits) : limits_(limits) {
+  Workbook(const std::string& path, std::string tmpdir, const WorkbookLimits& limits)
+      : limits_(limits), tmpdir_(std::move(tmpdir)) {
     lxw_workbook_options options{};
-    tmpdir_ = std::filesystem::path(path).parent_path().string();
     options.tmpdir = tmpdir_.data();
     book_ = workbook_new_opt(path.c_str(), &options);
     if (book_ == nullptr) throw std::runtime_error("cannot start the workbook");
@@ -760,34 +764,49 @@ void error_sheets(Workbook& book, SheetNames& names, const std::string& first_na
   table.close();
 }
 
-// A file of our own in the temporary folder, removed however the writing ends.
-class TemporaryFile {
+// libxlsxwriter writes a workbook only to a path, which it opens by name:
+// the path is in a folder of our own (mode 0700) in the temporary folder, so
+// that nobody else can put anything there. Both are removed however the
+// writing ends, a signal included.
+class TemporaryWorkbook {
  public:
-  TemporaryFile() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tqmapper-report-XXXXXX.xlsx").string();
-    const int descriptor = mkstemps(pattern.data(), 5);
-    if (descriptor < 0) throw std::runtime_error("cannot make a temporary file for the workbook in " + pattern);
-    ::close(descriptor);
-    path_ = pattern;
+  TemporaryWorkbook() {
+    std::string pattern =
+        std::filesystem::absolute(std::filesystem::temp_directory_path() / "tqmapper-report-XXXXXX").string();
+    {
+      const SignalsHeld held;
+      if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("cannot make a temporary folder for the workbook in " + pattern + ": " +
+                                 std::strerror(errno));
+      folder_ = pattern;
+      folder_removed_.emplace(AT_FDCWD, folder_, RemovedOnSignal::Kind::folder);
+    }
+    path_ = folder_ + "/workbook.xlsx";
+    path_removed_.emplace(AT_FDCWD, path_);
   }
-  ~TemporaryFile() {
-    std::error_code ignored;
-    std::filesystem::remove(path_, ignored);
+  ~TemporaryWorkbook() {
+    const SignalsHeld held;
+    ::unlink(path_.c_str());
+    path_removed_.reset();
+    ::rmdir(folder_.c_str());
+    folder_removed_.reset();
   }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  TemporaryWorkbook(const TemporaryWorkbook&) = delete;
+  TemporaryWorkbook& operator=(const TemporaryWorkbook&) = delete;
   const std::string& path() const { return path_; }
+  const std::string& folder() const { return folder_; }
 
  private:
-  std::string path_;
+  std::string folder_, path_;
+  std::optional<RemovedOnSignal> folder_removed_, path_removed_;
 };
 
 }  // namespace
 
 void write_xlsx(const WalkedRun& run, const Units& units, std::ostream& out, const WorkbookLimits& limits) {
-  TemporaryFile file;
+  TemporaryWorkbook file;
   {
-    Workbook book(file.path(), limits);
+    Workbook book(file.path(), file.folder(), limits);
     SheetNames names;
     const std::vector<std::string> fixed{names.take("Components"), names.take("Blocks"), names.take("Ports"),
                                          names.take("Errors"), names.take("Block summary"), names.take("Profiles")};
@@ -812,8 +831,12 @@ void write_xlsx(const WalkedRun& run, const Units& units, std::ostream& out, con
     book.close();
   }
   std::ifstream in(file.path(), std::ios::binary);
-  out << in.rdbuf();
-  if (!in) throw std::runtime_error("cannot read back the workbook from " + file.path());
+  std::vector<char> chunk(size_t{1} << 16);
+  while (in) {
+    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    out.write(chunk.data(), in.gcount());
+  }
+  if (!in.eof()) throw std::runtime_error("cannot read back the workbook from " + file.path());
 }
 
 }  // namespace tqmapper::report
