@@ -599,6 +599,143 @@ class FailsWhenAsked : public OpensButGivesNothing {
   ObjectRef StreamIDs() override { raise(ErrorNumber::OutOfMemory); }
 };
 
+// Each StreamResults deletes the stream after the one asked for from the list
+// StreamIDs gave, as a reader may that builds its answers as it goes.
+class ShrinkingStreams : public OpensButGivesNothing {
+ public:
+  ShrinkingStreams() : streams_(make<MapperStreams>()) {
+    for (const char16_t* id : {u"S1", u"S2", u"S3", u"S4", u"S5", u"S6"}) {
+      auto stream = streams_->Add(id);
+      stream->Add(u"T", u"300", Variant(u"K"));
+      ids_.push_back(id);
+      results_[id] = stream->Results();
+    }
+  }
+  ObjectRef StreamIDs() override { return streams_; }
+  ObjectRef StreamResults(const Text& id) override {
+    const auto at = std::find(ids_.begin(), ids_.end(), id);
+    if (at != ids_.end() && at + 1 != ids_.end()) trap([&] { streams_->Delete(Variant(*(at + 1))); });
+    return results_[id];
+  }
+
+ private:
+  Ref<MapperStreams> streams_;
+  std::vector<Text> ids_;
+  std::map<Text, ObjectRef> results_;
+};
+
+// The walk reads each list once and never indexes past what it read (a
+// shrinking list overran the stream table; ASan saw it in the sanitized build).
+TEST(Walk, TakesOneLookAtEachList) {
+  auto reader = make<ShrinkingStreams>();
+  const WalkedRun run = walk_run(*reader, "shrinking.run");
+  ASSERT_EQ(run.streams.size(), 6u);
+  for (const auto& stream : run.streams) EXPECT_EQ(stream.results.size(), 1u) << stream.id;
+  size_t placed = 0;
+  for (const auto& sheet : run.sheets) placed += sheet.streams.size();
+  EXPECT_EQ(placed, 6u);
+  std::ostringstream text;
+  print_report(run, Units(), text);
+  EXPECT_NE(text.str().find("S6"), std::string::npos);
+}
+
+// A reader that hands out the wrong object where a list belongs (its own
+// self, another list): a type mismatch that names the member, not an empty run.
+class WrongAnswers : public OpensButGivesNothing {
+ public:
+  explicit WrongAnswers(std::string member) : member_(std::move(member)) {}
+  ObjectRef ComponentIDs() override { return wrong("ComponentIDs", make<MapperStreams>()); }
+  ObjectRef StreamIDs() override {
+    auto streams = make<MapperStreams>();
+    streams->Add(u"S1");
+    return wrong("StreamIDs", ObjectRef(this), streams);
+  }
+  ObjectRef BlockIDs() override {
+    auto blocks = make<MapperBlocks>();
+    blocks->Add(u"B1", u"", u"Heater", u"B1");
+    return wrong("BlockIDs", make<MapperFlowsheets>(), blocks);
+  }
+  ObjectRef FlowsheetIDs() override {
+    auto sheets = make<MapperFlowsheets>();
+    sheets->Add(u"Main");
+    return wrong("FlowsheetIDs", make<MapperBlocks>(), sheets);
+  }
+  ObjectRef SheetConnections() override { return wrong("SheetConnections", make<MapperConnectivity>()); }
+  ObjectRef StreamResults(const Text&) override { return wrong("StreamResults", make<MapperStreams>()); }
+  ObjectRef BlockResults(const Text&, const Text&, const Text&) override {
+    return wrong("BlockResults", make<MapperSheetConnections>());
+  }
+  int16_t OpenGraphicsFile(const Text&) override { return 1; }
+  ObjectRef Connectivity(const Text&, const Text&, const Text&) override {
+    return wrong("Connectivity", make<MapperStreams>());
+  }
+
+ private:
+  ObjectRef wrong(const char* member, ObjectRef wrong_answer, ObjectRef right_answer = nullptr) {
+    return member_ == member ? wrong_answer : right_answer;
+  }
+  std::string member_;
+};
+
+TEST(Walk, AWrongListIsATypeMismatchNamingTheMember) {
+  const struct {
+    const char* member;
+    const char* message;
+  } cases[] = {
+      {"ComponentIDs", "ComponentIDs gave MapperStreams where MapperComponents belongs"},
+      {"StreamIDs", "StreamIDs gave ITQMapperReader where MapperStreams belongs"},
+      {"BlockIDs", "BlockIDs gave MapperFlowsheets where MapperBlocks belongs"},
+      {"FlowsheetIDs", "FlowsheetIDs gave MapperBlocks where MapperFlowsheets belongs"},
+      {"SheetConnections", "SheetConnections gave MapperConnectivity where MapperSheetConnections belongs"},
+      {"StreamResults", "StreamResults gave MapperStreams where a Collection of results belongs"},
+      {"BlockResults", "BlockResults gave MapperSheetConnections where a Collection of results belongs"},
+      {"Connectivity", "Connectivity gave MapperStreams where MapperConnectivity belongs"},
+  };
+  for (const auto& c : cases) {
+    auto reader = make<WrongAnswers>(c.member);
+    try {
+      walk_run(*reader, "wrong.run");
+      ADD_FAILURE() << c.member << ": walked";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.error_number(), 13) << c.member;
+      EXPECT_EQ(utf8_from_text(failure.message()), std::string("Type mismatch: ") + c.message);
+    }
+  }
+  add_reader_kind({"WrongStreams", {}, [] { return Ref<ITQMapperReader>(make<WrongAnswers>("StreamIDs")); }, {}, {}});
+  const Outcome outcome = run_program({"--reader", "WrongStreams", "run.any"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err,
+            "tqmapper-report: run.any: the reader failed with status 0x800A000D: Type mismatch: StreamIDs gave "
+            "ITQMapperReader where MapperStreams belongs\n");
+}
+
+// Ids apart only by lone surrogates, which UTF-8 cannot hold, stay apart:
+// each is written as the text report writes a control, \uDCFE.
+class LoneSurrogates : public OpensButGivesNothing {
+ public:
+  LoneSurrogates() : streams_(make<MapperStreams>()) {
+    for (const Text& id : {Text(1, char16_t(0xDCFE)), Text(1, char16_t(0xDCFF)), Text(u"a") + char16_t(0xD800)})
+      streams_->Add(id)->Add(Text(u"note") + char16_t(0xDC00), Text(1, char16_t(0xDBFF)));
+  }
+  ObjectRef StreamIDs() override { return streams_; }
+  ObjectRef StreamResults(const Text& id) override { return ref_cast<MapperStream>(streams_->Item(Variant(id))); }
+
+ private:
+  Ref<MapperStreams> streams_;
+};
+
+TEST(Walk, LoneSurrogatesAreEscapedNotReplaced) {
+  auto reader = make<LoneSurrogates>();
+  const WalkedRun run = walk_run(*reader, "surrogates.run");
+  std::vector<std::string> ids;
+  for (const auto& stream : run.streams) ids.push_back(stream.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"\\uDCFE", "\\uDCFF", "a\\uD800"}));
+  ASSERT_EQ(run.streams[0].results.size(), 1u);
+  EXPECT_EQ(run.streams[0].results[0].name, "note\\uDC00");
+  EXPECT_EQ(run.streams[0].results[0].value, "\\uDBFF");
+  EXPECT_EQ(reader_utf8(u"pair \U0001F525 kept"), "pair \U0001F525 kept");
+}
+
 // Two flowsheets: B1 and S1 drawn on A; B2 drawn on B with a port naming S2;
 // S3 on no flowsheet.
 class TwoSheets : public OpensButGivesNothing {

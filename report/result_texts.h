@@ -14,13 +14,19 @@
 
 namespace tqmapper::report {
 
+// A reader's text in UTF-8. A lone surrogate, which UTF-8 cannot hold, is
+// written as the six characters \uDCFE (upper-case hex), as the text report
+// shows controls, so that texts apart only by them stay apart in every
+// output instead of all becoming U+FFFD.
+std::string reader_utf8(TextView text);
+
 class ResultTexts {
  public:
   ResultTexts();
   ResultTexts(const ResultTexts&) = delete;
   ResultTexts& operator=(const ResultTexts&) = delete;
 
-  // `text` in UTF-8, held once however often it is asked for.
+  // `text` in UTF-8 (reader_utf8), held once however often it is asked for.
   std::string_view shared(TextView text);
   // The same, compared first with the text `expected` stands for, and then
   // set to stand for this one: a walk meets the same names in the same order

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "core/dictionary.h"
+#include "core/failure.h"
 #include "core/text.h"
 #include "reader/for_each_element.h"
 #include "results/block.h"
@@ -15,8 +16,46 @@
 namespace tqmapper::report {
 namespace {
 
-std::string u8(const Text& text) { return utf8_from_text(text); }
+std::string u8(const Text& text) { return reader_utf8(text); }
 Text u16(const std::string& text) { return text_from_utf8(text); }
+
+template <class List>
+constexpr const char* kListName = nullptr;
+template <> constexpr const char* kListName<MapperComponents> = "MapperComponents";
+template <> constexpr const char* kListName<MapperStreams> = "MapperStreams";
+template <> constexpr const char* kListName<MapperBlocks> = "MapperBlocks";
+template <> constexpr const char* kListName<MapperFlowsheets> = "MapperFlowsheets";
+template <> constexpr const char* kListName<MapperSheetConnections> = "MapperSheetConnections";
+template <> constexpr const char* kListName<MapperConnectivity> = "MapperConnectivity";
+
+[[noreturn]] void mismatch(const char* member, const Object& answer, const char* wanted) {
+  throw Failure(status_of(ErrorNumber::TypeMismatch), text_from_utf8(std::string("Type mismatch: ") + member +
+                                                                     " gave " + answer.class_name() + " where " +
+                                                                     wanted + " belongs"));
+}
+
+// A reader's answer for `member` where a list of class List belongs: none or
+// such a list, else a type mismatch that names the member, so that a reader
+// that hands out the wrong object hears of it instead of seeing an empty run.
+template <class List>
+List* list_from(const ObjectRef& answer, const char* member) {
+  if (!answer) return nullptr;
+  if (auto* list = dynamic_cast<List*>(answer.get())) return list;
+  mismatch(member, *answer, kListName<List>);
+}
+
+// One look at a list: its elements of class T, held, in list order. The walk
+// reads each list once, so that a reader whose list changes while the walk
+// asks about its elements cannot make the walk disagree with itself.
+template <class List, class T>
+std::vector<Ref<T>> snapshot(const ObjectRef& answer, const char* member) {
+  std::vector<Ref<T>> items;
+  if (List* list = list_from<List>(answer, member)) {
+    items.reserve(static_cast<size_t>(list->Count()));
+    for_each_element<List, T>(answer, [&](T& item) { items.push_back(Ref<T>(&item)); });
+  }
+  return items;
+}
 
 // What results_of met, to guess each text before looking it up: by the
 // entry of a name, the name that followed it and the unit it came with last
@@ -32,11 +71,12 @@ struct MetTexts {
 };
 
 // A reader may hand out results as the collection itself or as the item that holds it.
-std::vector<ResultValue> results_of(const ObjectRef& answer, ResultTexts& texts, MetTexts& met) {
+std::vector<ResultValue> results_of(const ObjectRef& answer, const char* member, ResultTexts& texts, MetTexts& met) {
   ObjectRef collection = answer;
   if (auto* stream = dynamic_cast<MapperStream*>(answer.get())) collection = stream->Results();
   else if (auto* block = dynamic_cast<MapperBlock*>(answer.get())) collection = block->Results();
   else if (auto* component = dynamic_cast<MapperComponent*>(answer.get())) collection = component->Results();
+  else if (answer && !dynamic_cast<Collection*>(answer.get())) mismatch(member, *answer, "a Collection of results");
   std::vector<ResultValue> results;
   if (auto* list = dynamic_cast<Collection*>(collection.get())) results.reserve(static_cast<size_t>(list->Count()));
   uint32_t name = 0, component = 0;  // the last result's, 0 before the first
@@ -112,24 +152,21 @@ WalkedRun walk_run(ITQMapperReader& reader, const std::string& file, const Progr
   run.description = u8(reader.RunDescription());
   run.scale_factor = reader.ScaleFactor();
 
-  const ObjectRef component_list = reader.ComponentIDs();
-  const ObjectRef stream_list = reader.StreamIDs();
-  const ObjectRef block_list = reader.BlockIDs();
+  const auto components = snapshot<MapperComponents, MapperComponent>(reader.ComponentIDs(), "ComponentIDs");
+  const auto streams = snapshot<MapperStreams, MapperStream>(reader.StreamIDs(), "StreamIDs");
+  const auto blocks = snapshot<MapperBlocks, MapperBlock>(reader.BlockIDs(), "BlockIDs");
+  // Each item's names read once, here: the reader may change its objects later.
   struct BlockKey {
     Text id, sub_id, type;
   };
   std::vector<Text> component_ids, stream_ids;
   std::vector<BlockKey> block_keys;
-  for_each_element<MapperComponents, MapperComponent>(component_list, [&](MapperComponent& c) { component_ids.push_back(c.ID()); });
-  for_each_element<MapperStreams, MapperStream>(stream_list, [&](MapperStream& s) { stream_ids.push_back(s.ID()); });
-  std::vector<Ref<MapperBlock>> blocks;
-  for_each_element<MapperBlocks, MapperBlock>(block_list, [&](MapperBlock& b) {
-    block_keys.push_back({b.ID(), b.SubID(), b.BlockType()});
-    blocks.push_back(ref_cast<MapperBlock>(ObjectRef(&b)));
-  });
+  for (const auto& c : components) component_ids.push_back(c->ID());
+  for (const auto& s : streams) stream_ids.push_back(s->ID());
+  for (const auto& b : blocks) block_keys.push_back({b->ID(), b->SubID(), b->BlockType()});
   std::vector<Text> sheet_names;
   const ObjectRef sheet_list = reader.FlowsheetIDs();
-  if (auto* sheets = dynamic_cast<MapperFlowsheets*>(sheet_list.get())) {
+  if (auto* sheets = list_from<MapperFlowsheets>(sheet_list, "FlowsheetIDs")) {
     auto cursor = sheets->NewEnum();
     for (Variant name; cursor->next(name);) {
       Text text;
@@ -146,23 +183,28 @@ WalkedRun walk_run(ITQMapperReader& reader, const std::string& file, const Progr
     if (progress) progress(what, done, total);
   };
 
-  for_each_element<MapperComponents, MapperComponent>(component_list, [&](MapperComponent& c) {
-    run.components.push_back({u8(c.ID()), u8(c.Alias()), results_of(reader.ComponentResults(c.ID()), *texts, component_texts)});
+  for (size_t i = 0; i < components.size(); ++i) {
+    run.components.push_back({u8(component_ids[i]), u8(components[i]->Alias()),
+                              results_of(reader.ComponentResults(component_ids[i]), "ComponentResults", *texts,
+                                         component_texts)});
     step("components");
-  });
-  for_each_element<MapperStreams, MapperStream>(stream_list, [&](MapperStream& s) {
-    run.streams.push_back({u8(s.ID()), u8(s.DisplayName()), results_of(reader.StreamResults(s.ID()), *texts, stream_texts)});
+  }
+  for (size_t i = 0; i < streams.size(); ++i) {
+    run.streams.push_back({u8(stream_ids[i]), u8(streams[i]->DisplayName()),
+                           results_of(reader.StreamResults(stream_ids[i]), "StreamResults", *texts, stream_texts)});
     step("streams");
-  });
+  }
   for (size_t i = 0; i < blocks.size(); ++i) {
-    MapperBlock& b = *blocks[i];
-    run.blocks.push_back({u8(b.ID()), u8(b.SubID()), u8(b.BlockType()), u8(b.DisplayName()),
-                          results_of(reader.BlockResults(b.ID(), b.SubID(), b.BlockType()), *texts, block_texts), tally_of(b)});
+    const BlockKey& key = block_keys[i];
+    run.blocks.push_back({u8(key.id), u8(key.sub_id), u8(key.type), u8(blocks[i]->DisplayName()),
+                          results_of(reader.BlockResults(key.id, key.sub_id, key.type), "BlockResults", *texts,
+                                     block_texts),
+                          tally_of(*blocks[i])});
     step("blocks");
   }
-  for_each_element<MapperSheetConnections, MapperSheetConnection>(reader.SheetConnections(), [&](MapperSheetConnection& c) {
-    run.sheet_connections.push_back({u8(c.StreamID1()), u8(c.StreamID2()), c.Direction()});
-  });
+  const ObjectRef connections = reader.SheetConnections();
+  for (const auto& c : snapshot<MapperSheetConnections, MapperSheetConnection>(connections, "SheetConnections"))
+    run.sheet_connections.push_back({u8(c->StreamID1()), u8(c->StreamID2()), c->Direction()});
 
   run.graphics_opened = reader.OpenGraphicsFile(path);
   open.graphics = true;
@@ -178,11 +220,10 @@ WalkedRun walk_run(ITQMapperReader& reader, const std::string& file, const Progr
       on_sheet.block = i;
       if (run.graphics_opened != 0) {
         const ObjectRef ports = reader.Connectivity(key.id, key.type, sheet_name);
-        if (auto* connectivity = dynamic_cast<MapperConnectivity*>(ports.get())) {
+        if (auto* connectivity = list_from<MapperConnectivity>(ports, "Connectivity")) {
           on_sheet.connectivity_oid = connectivity->OID();
-          for_each_element<MapperConnectivity, MapperPort>(ports, [&](MapperPort& p) {
-            on_sheet.ports.push_back({u8(p.PortName()), u8(p.StreamName()), u8(p.StreamType()), p.DirectIn() != kFalse16});
-          });
+          for (const auto& p : snapshot<MapperConnectivity, MapperPort>(ports, "Connectivity"))
+            on_sheet.ports.push_back({u8(p->PortName()), u8(p->StreamName()), u8(p->StreamType()), p->DirectIn() != kFalse16});
         }
         if (auto graphic = reader.BlockGraphic(key.id, key.type, sheet_name)) on_sheet.placement = placement_of(*graphic);
       }
