@@ -518,6 +518,38 @@ TEST(Outputs, ConvertedValuesShowFifteenDigitsAndKeepTheirLastBitsForPrograms) {
   EXPECT_NE(json.str().find("\"value\": 79.66500000000002,\n          \"unit\": \"degC\""), std::string::npos) << json.str();
 }
 
+// Names Excel would refuse, or take for one another, made names it takes.
+TEST(XlsxReport, SheetNamesFollowExcelsRules) {
+  const struct {
+    std::vector<std::string> wanted, named;
+  } cases[] = {
+      {{std::string(30, 'A') + "'tail"}, {std::string(30, 'A')}},  // the 31-character cut ends in an apostrophe
+      {{"'quoted'"}, {"quoted"}},
+      {{"'"}, {"Sheet"}},
+      {{"Ärger", "ärger", "ÄRGER"}, {"Ärger", "ärger (2)", "ÄRGER (3)"}},
+      {{"ǅ x", "ǆ x", "Ǆ x"}, {"ǅ x", "ǆ x (2)", "Ǆ x (3)"}},  // one letter in title, lower and upper case
+      {{"Σ", "σ"}, {"Σ", "σ (2)"}},
+      {{"History", "history"}, {"History (2)", "history (3)"}},  // Excel keeps "History" for itself
+      {{"a\x01\tb\x7f"}, {"a__b_"}},
+      {{std::string(29, 'B') + "\U0001F525"}, {std::string(29, 'B') + "\U0001F525"}},  // 31 UTF-16 units
+      {{std::string(30, 'B') + "\U0001F525"}, {std::string(30, 'B')}},                   // the pair kept whole
+  };
+  for (const auto& c : cases) {
+    WalkedRun run = two_phase_run();
+    const WalkedSheet sheet = run.sheets[0];
+    run.sheets.clear();
+    for (const std::string& name : c.wanted) {
+      run.sheets.push_back(sheet);
+      run.sheets.back().name = name;
+    }
+    std::ostringstream book;
+    write_xlsx(run, Units(), book);
+    std::vector<std::string> names = sheet_names(book.str());
+    names.resize(c.named.size());
+    EXPECT_EQ(names, c.named) << c.wanted.front();
+  }
+}
+
 struct Outcome {
   int status;
   std::string out, err;

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/text.h"
 #include "report/balance.h"
 #include "report/number_text.h"
 #include "report/removed_on_signal.h"
@@ -42,13 +43,11 @@ size_t length_of(const std::string& text) {
   return count;
 }
 
-// At most `limit` code points of `text`.
-std::string cut(const std::string& text, size_t limit) {
-  size_t count = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && count++ == limit) return text.substr(0, i);
-  }
-  return text;
+// At most `limit` UTF-16 units of `text`, a surrogate pair kept whole.
+Text cut(const Text& text, size_t limit) {
+  if (text.size() <= limit) return text;
+  const bool splits_a_pair = limit > 0 && text[limit - 1] >= 0xD800 && text[limit - 1] <= 0xDBFF;
+  return text.substr(0, splits_a_pair ? limit - 1 : limit);
 }
 
 // Characters of UTF-8 text as Excel counts them: UTF-16 code units, two for a
@@ -71,32 +70,42 @@ std::string_view excel_prefix(std::string_view text, size_t limit) {
   return text;
 }
 
-std::string lower_ascii(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
+Text without_apostrophes_around(Text name) {
+  while (!name.empty() && name.front() == u'\'') name.erase(0, 1);
+  while (!name.empty() && name.back() == u'\'') name.pop_back();
+  return name;
 }
 
-// Sheet names: without the characters Excel forbids, 31 characters at most,
-// unique ignoring letter case.
+// Sheet names as Excel takes them: without the characters it forbids (and
+// controls, which the workbook's XML cannot hold), at most 31 characters as
+// Excel counts them (UTF-16 units), neither beginning nor ending with an
+// apostrophe after the cut, unique ignoring letter case as Excel compares
+// them ("Ärger" and "ärger" are one name; Unicode simple case folding), and
+// never "History", which Excel keeps for itself.
 class SheetNames {
  public:
+  SheetNames() { taken_.insert(fold_case(u"history")); }
+
   std::string take(const std::string& wanted) {
-    std::string name;
-    for (char c : wanted) name += std::string_view("[]:*?/\\").find(c) == std::string_view::npos ? c : '_';
-    while (!name.empty() && name.front() == '\'') name.erase(0, 1);
-    while (!name.empty() && name.back() == '\'') name.pop_back();
-    if (name.empty()) name = "Sheet";
-    std::string candidate = cut(name, kMaxSheetName);
-    for (int n = 2; !taken_.insert(lower_ascii(candidate)).second; ++n) {
-      const std::string suffix = " (" + std::to_string(n) + ")";
-      candidate = cut(name, kMaxSheetName - suffix.size()) + suffix;
+    Text name;
+    for (char16_t c : text_from_utf8(wanted))
+      name += std::u16string_view(u"[]:*?/\\").find(c) != std::u16string_view::npos || c < 0x20 || c == 0x7F ||
+                      c == 0xFFFE || c == 0xFFFF
+                  ? u'_'
+                  : c;
+    name = without_apostrophes_around(name);
+    if (name.empty()) name = u"Sheet";
+    Text candidate = without_apostrophes_around(cut(name, kMaxSheetName));
+    for (int n = 2; !taken_.insert(fold_case(candidate)).second; ++n) {
+      const std::string number = std::to_string(n);
+      const Text suffix = u" (" + Text(number.begin(), number.end()) + u")";
+      candidate = without_apostrophes_around(cut(name, kMaxSheetName - suffix.size())) + suffix;
     }
-    return candidate;
+    return utf8_from_text(candidate);
   }
 
  private:
-  std::set<std::string> taken_;
+  std::set<Text> taken_;
 };
 
 // What the workbook did to fit a limit of its format, for the Errors sheet.
