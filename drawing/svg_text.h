@@ -1,22 +1,24 @@
 #pragma once
 // How numbers and text are written into the SVG drawing.
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 namespace tqmapper::drawing {
 
 // A coordinate with at most two decimals, trailing zeros dropped; far-out
-// values without fixed-point digits.
+// values without fixed-point digits. Written without the C locale
+// (to_chars), so that a reader that set a comma-decimal locale leaves the
+// drawing's geometry as it is.
 inline std::string svg_number(double value) {
   char buffer[48];
   if (std::fabs(value) >= 1e9) {
-    std::snprintf(buffer, sizeof buffer, "%.9g", value);
-    return buffer;
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 9);
+    return std::string(buffer, written.ptr);
   }
-  std::snprintf(buffer, sizeof buffer, "%.2f", value);
-  std::string text = buffer;
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+  std::string text(buffer, written.ptr);
   while (text.back() == '0') text.pop_back();
   if (text.back() == '.') text.pop_back();
   return text == "-0" ? "0" : text;

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
 
 #include "drawing/svg_drawing.h"
+#include "report/number_text.h"
 
 namespace tqmapper::report {
 namespace {
@@ -29,10 +30,8 @@ std::string duty_of(const WalkedStream& stream) {
   for (const auto& result : stream.results) {
     if (lower(std::string(result.name)) != "energyflow" || !result.component.empty()) continue;
     const std::string text(result.value);
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    const bool number = end != text.c_str() && *end == '\0' && std::isfinite(value);
-    const std::string shown = number ? grouped_number(value) : text;
+    const std::optional<double> value = number_in(text);
+    const std::string shown = value && std::isfinite(*value) ? grouped_number(*value) : text;
     return result.unit.empty() ? shown : shown + " " + std::string(result.unit);
   }
   return "";

@@ -1,6 +1,7 @@
 #include "report/xlsx_report.h"
 
 #include <fcntl.h>
+#include <locale.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
@@ -773,6 +774,27 @@ void error_sheets(Workbook& book, SheetNames& names, const std::string& first_na
   table.close();
 }
 
+// libxlsxwriter writes numbers with printf ("%.16G" and the like), which
+// follows LC_NUMERIC: after a reader set a comma-decimal locale, a cell would
+// read <v>300,5</v>. This thread uses the C locale while the workbook is made.
+class ClassicNumbers {
+ public:
+  ClassicNumbers() : classic_(newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr))) {
+    if (classic_ == static_cast<locale_t>(nullptr)) throw std::bad_alloc();
+    previous_ = uselocale(classic_);
+  }
+  ~ClassicNumbers() {
+    uselocale(previous_);
+    freelocale(classic_);
+  }
+  ClassicNumbers(const ClassicNumbers&) = delete;
+  ClassicNumbers& operator=(const ClassicNumbers&) = delete;
+
+ private:
+  locale_t classic_;
+  locale_t previous_;
+};
+
 // libxlsxwriter writes a workbook only to a path, which it opens by name:
 // the path is in a folder of our own (mode 0700) in the temporary folder, so
 // that nobody else can put anything there. Both are removed however the
@@ -813,6 +835,7 @@ class TemporaryWorkbook {
 }  // namespace
 
 void write_xlsx(const WalkedRun& run, const Units& units, std::ostream& out, const WorkbookLimits& limits) {
+  const ClassicNumbers classic_numbers;
   TemporaryWorkbook file;
   {
     Workbook book(file.path(), file.folder(), limits);

@@ -35,12 +35,16 @@ class ScriptedReader(tqmapper.Reader):
             locale.setlocale(locale.LC_NUMERIC, script["locale"])
         self.script = script
         self.streams = tqmapper.create("MapperStreams")
+        self.results = {}  # by id, apart from the list, which may shrink
         for stream_id, results in script.get("streams", []):
-            add_results(self.streams.Add(stream_id), results)
+            stream = self.streams.Add(stream_id)
+            add_results(stream, results)
+            self.results[stream_id] = stream.Results
         for n in range(1, script.get("generated", 0) + 1):
             stream = self.streams.Add(f"S{n}")
             for k in range(10):
                 stream.Add(f"R{k}", repr(n * 1.2345678901 + k / 7), "K")
+            self.results[f"S{n}"] = stream.Results
         self.blocks = tqmapper.create("MapperBlocks")
         for block_id, block_type, results, errors in script.get("blocks", []):
             block = self.blocks.Add(block_id, "", block_type, block_id)
@@ -77,13 +81,11 @@ class ScriptedReader(tqmapper.Reader):
         return self.blocks if instead == "blocks" else self if instead == "reader" else self.streams
 
     def StreamResults(self, stream_id):
-        results = self.streams.Item(stream_id).Results
         if self.script.get("shrinking"):
             ids = [stream.ID for stream in self.streams]
-            at = ids.index(stream_id)
-            if at + 1 < len(ids):
-                self.streams.Delete(ids[at + 1])
-        return results
+            if stream_id in ids and ids.index(stream_id) + 1 < len(ids):
+                self.streams.Delete(ids[ids.index(stream_id) + 1])
+        return self.results[stream_id]
 
     def BlockIDs(self):
         return self.blocks
