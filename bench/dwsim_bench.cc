@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bench/repeated_case.h"
+#include "bench/report_bench.h"
 #include "core/text.h"
 #include "dwsim/document_source.h"
 #include "dwsim/dwsim_reader.h"
@@ -199,6 +200,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   tqmapper::bench::register_all();
+  tqmapper::bench::register_report_benchmarks();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;
