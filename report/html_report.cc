@@ -55,6 +55,7 @@ section.unit-op.marked { outline: 3px solid #f0b400; outline-offset: 4px; }
 ul.errors { color: #a61e1e; margin: 0.3em 0; }
 table.notices td:first-child { color: #555; font-size: 0.85em; }
 .none { color: #889; }
+.escape { font-family: monospace; font-size: 0.85em; color: #a61e1e; background: #fdecea; border-radius: 2px; }
 )";
 
 constexpr const char* kScript = R"(
@@ -154,10 +155,8 @@ constexpr const char* kScript = R"(
 })();
 )";
 
-// Text for the page: escapes shown as the terminal shows them, markup escaped.
-std::string html(std::string_view text) {
-  std::string out;
-  for (char c : printable(text)) {
+void append_markup_escaped(std::string& out, std::string_view text) {
+  for (char c : text) {
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
@@ -167,6 +166,26 @@ std::string html(std::string_view text) {
       default: out += c;
     }
   }
+}
+
+// Text for the page: what the terminal shows escaped (controls, bidi
+// overrides, zero-width characters) shown escaped and marked as such, markup
+// escaped.
+std::string html(std::string_view text) {
+  std::string out;
+  for_each_printable_piece(
+      text, [&](std::string_view piece) { append_markup_escaped(out, piece); },
+      [&](std::string_view escape) {
+        out.append("<span class=\"escape\" title=\"a character not shown as it is\">").append(escape).append("</span>");
+      });
+  return out;
+}
+
+// The same unmarked, for an attribute's value, a title and the inline SVG
+// plots, where markup cannot go.
+std::string plain_html(std::string_view text) {
+  std::string out;
+  append_markup_escaped(out, printable(text));
   return out;
 }
 
@@ -181,7 +200,7 @@ void value_cell(std::ostream& out, const ShownResult* cell, const std::string& s
     return;
   }
   if (cell->number) {
-    out << " class=\"number\" title=\"" << html(full_text(*cell)) << "\">" << rounded_text(*cell->number, 6) << "</td>";
+    out << " class=\"number\" title=\"" << plain_html(full_text(*cell)) << "\">" << rounded_text(*cell->number, 6) << "</td>";
     return;
   }
   out << ">" << html(cell->text) << "</td>";
@@ -219,7 +238,7 @@ void stream_table(std::ostream& out, const WalkedRun& run, const WalkedSheet& sh
 void balance_value_cell(std::ostream& out, const BalanceCell& cell, const std::string& stream_attribute) {
   out << "<td data-stream=\"" << stream_attribute << "\"";
   if (cell.number) {
-    out << " class=\"number\" title=\"" << html(cell.text) << "\">"
+    out << " class=\"number\" title=\"" << plain_html(cell.text) << "\">"
         << (std::isnan(*cell.number) ? std::string() : rounded_text(*cell.number, 6)) << "</td>";
     return;
   }
@@ -325,19 +344,19 @@ void plot(std::ostream& out, const ColumnProfile& profile, const std::vector<con
     return kTop + (stages > 1 ? static_cast<double>(stage) / static_cast<double>(stages - 1) : 0.0) * (kHeight - kTop - kBottom);
   };
   out << "<svg class=\"profile-plot\" xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << kHeight
-      << "\" viewBox=\"0 0 " << width << " " << kHeight << "\" role=\"img\"><title>" << html(title) << "</title>\n"
-      << "<text x=\"" << kLeft << "\" y=\"16\" font-weight=\"bold\">" << html(title) << "</text>\n"
+      << "\" viewBox=\"0 0 " << width << " " << kHeight << "\" role=\"img\"><title>" << plain_html(title) << "</title>\n"
+      << "<text x=\"" << kLeft << "\" y=\"16\" font-weight=\"bold\">" << plain_html(title) << "</text>\n"
       << "<path class=\"axis\" d=\"M" << kLeft << " " << kTop << " V" << kHeight - kBottom << " H" << kWidth - kRight << "\"/>\n"
-      << "<text x=\"" << kLeft << "\" y=\"" << kHeight - kBottom + 16 << "\">" << html(rounded_text(low, 4)) << "</text>\n"
+      << "<text x=\"" << kLeft << "\" y=\"" << kHeight - kBottom + 16 << "\">" << plain_html(rounded_text(low, 4)) << "</text>\n"
       << "<text x=\"" << kWidth - kRight << "\" y=\"" << kHeight - kBottom + 16 << "\" text-anchor=\"end\">"
-      << html(rounded_text(high, 4)) << "</text>\n";
+      << plain_html(rounded_text(high, 4)) << "</text>\n";
   for (const size_t stage : {size_t{0}, stages - 1})
     out << "<text x=\"" << kLeft - 4 << "\" y=\"" << plot_number(y(stage) + 4) << "\" text-anchor=\"end\">"
-        << html(profile.stages[stage]) << "</text>\n";
+        << plain_html(profile.stages[stage]) << "</text>\n";
   for (size_t k = 0; k < lines.size(); ++k) {
     const char* colour = kColours[k % (sizeof kColours / sizeof kColours[0])];
     out << "<polyline fill=\"none\" stroke=\"" << colour << "\" stroke-width=\"1.6\" data-quantity=\""
-        << html(lines[k]->label) << "\" points=\"";
+        << plain_html(lines[k]->label) << "\" points=\"";
     for (size_t stage = 0; stage < stages; ++stage) {
       const auto& value = lines[k]->values[stage];
       if (value && std::isfinite(*value)) out << plot_number(x(*value)) << "," << plot_number(y(stage)) << " ";
@@ -347,11 +366,11 @@ void plot(std::ostream& out, const ColumnProfile& profile, const std::vector<con
       const int row = kTop + 16 * static_cast<int>(k) + 4;
       out << "<g class=\"legend\"><path d=\"M" << kWidth - kRight + 10 << " " << row << " h14\" stroke=\"" << colour
           << "\" stroke-width=\"2\"/><text x=\"" << kWidth - kRight + 28 << "\" y=\"" << row + 4 << "\">"
-          << html(lines[k]->label) << "</text></g>\n";
+          << plain_html(lines[k]->label) << "</text></g>\n";
     }
   }
   out << "<text x=\"" << (kLeft + kWidth - kRight) / 2 << "\" y=\"" << kHeight - 6 << "\" text-anchor=\"middle\">"
-      << html(lines.size() == 1 && !lines[0]->unit.empty() ? lines[0]->label + " (" + lines[0]->unit + ")" : "mole fraction")
+      << plain_html(lines.size() == 1 && !lines[0]->unit.empty() ? lines[0]->label + " (" + lines[0]->unit + ")" : "mole fraction")
       << "</text>\n</svg>\n";
 }
 
@@ -495,7 +514,7 @@ void write_html(const WalkedRun& run, const Units& units, std::ostream& out) {
       << "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'; "
          "script-src 'unsafe-inline'; img-src data:\">\n"
       << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-      << "<title>" << html(title) << " - tqmapper-report</title>\n<style>" << kStyle << "</style>\n</head>\n<body>\n"
+      << "<title>" << plain_html(title) << " - tqmapper-report</title>\n<style>" << kStyle << "</style>\n</head>\n<body>\n"
       << "<header>\n<h1>" << html(title) << "</h1>\n";
   if (!run.date.empty()) out << "<p class=\"meta\">Saved " << html(run.date) << "</p>\n";
   if (!run.description.empty()) out << "<p class=\"meta\">" << html(run.description) << "</p>\n";

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <pugixml.hpp>
@@ -238,6 +239,11 @@ TEST(TextReport, NoLineWiderThanThePageAndLongTextsCutWithTheirLength) {
   EXPECT_EQ(report_at + 1, delta_end) << text;  // "5" ends one before " K", the report starts at the value column
 }
 
+// An escape as the page marks it.
+std::string marked(const std::string& escape) {
+  return "<span class=\"escape\" title=\"a character not shown as it is\">" + escape + "</span>";
+}
+
 // Texts that a hostile file or reader may hand on.
 WalkedRun hostile_run() {
   WalkedRun run;
@@ -270,7 +276,60 @@ TEST(HostileText, EscapedOnTheTerminalKeptAndQuotedInCsvJsonAndHtml) {
   write_html(run, Units(), html);
   // No control character reaches the page, the ids that tie it to its drawing included.
   for (const char* control : {"\x1b", "\x7f", "\xc2\x9b"}) EXPECT_EQ(html.str().find(control), std::string::npos) << control;
-  EXPECT_NE(html.str().find("a,&quot;b&quot;\\x0A\\x1B[31mred"), std::string::npos);
+  EXPECT_NE(html.str().find("a,&quot;b&quot;" + marked("\\x0A") + marked("\\x1B") + "[31mred"), std::string::npos);
+  // Marks only where markup may go: never in a tag's attribute, the page's
+  // title or an inline SVG, which a <span> would break out of.
+  const std::string& page = html.str();
+  EXPECT_NE(page.find("<title>run\\x1B]0;owned\\x07 - tqmapper-report</title>"), std::string::npos);
+  const auto within = [&](size_t at, const char* open, const char* close) {
+    const size_t opened = page.rfind(open, at), closed = page.rfind(close, at);
+    return opened != std::string::npos && (closed == std::string::npos || closed < opened);
+  };
+  for (size_t at = page.find("<span class=\"escape\""); at != std::string::npos;
+       at = page.find("<span class=\"escape\"", at + 1)) {
+    const std::string around = page.substr(at - 80, 100);
+    EXPECT_FALSE(within(at - 1, "<", ">")) << "in a tag: " << around;
+    EXPECT_FALSE(within(at, "<title>", "</title>")) << "in a title: " << around;
+    EXPECT_FALSE(within(at, "<svg", "</svg>")) << "in an SVG: " << around;
+  }
+}
+
+// Characters that are not seen but change what is: a right-to-left override
+// turns a name around, a zero-width space makes two equal-looking names
+// differ. The terminal shows them escaped, the page escaped and marked.
+TEST(HostileText, InvisibleCharactersAreShownEscaped) {
+  const struct {
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"txt\u202Eexe.", "txt\\u202Eexe."},                 // right-to-left override
+      {"a\u202Ab\u202Cc\u202Dd", "a\\u202Ab\\u202Cc\\u202Dd"},  // embeddings and their end
+      {"\u2066x\u2067y\u2068z\u2069", "\\u2066x\\u2067y\\u2068z\\u2069"},  // isolates
+      {"zero\u200Bwidth\u200D\u200E", "zero\\u200Bwidth\\u200D\\u200E"},
+      {"\uFEFFword\u2060joiner", "\\uFEFFword\\u2060joiner"},
+      {"soft\u00ADhyphen\u2028line", "soft\\u00ADhyphen\\u2028line"},
+      {"filler\u3164\u034F", "filler\\u3164\\u034F"},
+      {"tag\U000E0041\U000E007F", "tag\\U000E0041\\U000E007F"},  // a tag character, past U+FFFF
+      {"\u061C\u0600", "\\u061C\\u0600"},                // Arabic letter mark, number sign
+      {"Ärger € 水 \U0001F525 \u2764\uFE0F", "Ärger € 水 \U0001F525 \u2764\uFE0F"},  // seen as they are
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(printable(c.text), c.shown) << c.shown;
+    WalkedRun run = hostile_run();
+    run.streams[0].id = c.text;
+    std::ostringstream page;
+    write_html(run, Units(), page);
+    const std::string html = page.str();
+    // The stream's heading: each escape of the terminal's form marked.
+    std::string heading;
+    for (size_t at = 0; at < std::strlen(c.shown);) {
+      const std::string_view rest(c.shown + at);
+      const size_t length = rest.rfind("\\u", 0) == 0 ? 6 : rest.rfind("\\U", 0) == 0 ? 10 : 0;
+      heading += length ? marked(std::string(rest.substr(0, length))) : std::string(1, rest.front());
+      at += length ? length : 1;
+    }
+    EXPECT_NE(html.find("\">" + heading + "</th>"), std::string::npos) << c.shown << "\n" << html.substr(html.find("<th data-stream"), 300);
+  }
 }
 
 TEST(JsonReport, NumbersAreTypedAndNaNIsNullWithItsText) {

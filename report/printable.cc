@@ -1,22 +1,39 @@
 #include "report/printable.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "report/number_text.h"
 
 namespace tqmapper::report {
 namespace {
 
-constexpr char kHex[] = "0123456789ABCDEF";
+struct Range {
+  char32_t first, last;
+};
 
-void escape(std::string& out, const char* prefix, unsigned char byte) {
-  out += prefix;
-  out += kHex[byte >> 4];
-  out += kHex[byte & 0xF];
+// Unicode 15's format characters (General_Category Cf), the line and
+// paragraph separators and the fillers that show as nothing; sorted.
+constexpr Range kShownEscaped[] = {
+    {0x0080, 0x009F},   {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x0600, 0x0605},   {0x061C, 0x061C},
+    {0x06DD, 0x06DD},   {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x115F, 0x1160},
+    {0x180E, 0x180E},   {0x200B, 0x200F},   {0x2028, 0x202E},   {0x2060, 0x2064},   {0x2066, 0x206F},
+    {0x3164, 0x3164},   {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},
+    {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+    {0xE0020, 0xE007F},
+};
+
+}  // namespace
+
+bool is_shown_escaped(char32_t c) {
+  const Range* after = std::upper_bound(std::begin(kShownEscaped), std::end(kShownEscaped), c,
+                                        [](char32_t value, const Range& range) { return value < range.first; });
+  return after != std::begin(kShownEscaped) && c <= std::prev(after)->last;
 }
 
-// Length of the valid UTF-8 sequence at the start of `text`; 0 when it is broken.
-size_t sequence_length(std::string_view text) {
+namespace detail {
+
+size_t decode_utf8(std::string_view text, char32_t& c) {
   const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(0);
   size_t length = 0;
@@ -32,11 +49,27 @@ size_t sequence_length(std::string_view text) {
   if (lead == 0xED && byte(1) >= 0xA0) return 0;
   if (lead == 0xF0 && byte(1) < 0x90) return 0;
   if (lead == 0xF4 && byte(1) >= 0x90) return 0;
+  c = lead & (0x7F >> length);
+  for (size_t k = 1; k < length; ++k) c = (c << 6) | (byte(k) & 0x3F);
   return length;
 }
 
+void escape_into(char* out, size_t& length, const char* prefix, char32_t c, int digits) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  length = 0;
+  while (*prefix != '\0') out[length++] = *prefix++;
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out[length++] = kHex[(c >> shift) & 0xF];
+}
+
+}  // namespace detail
+
+namespace {
+
 // Bytes of the character at the start of `text`: a UTF-8 sequence, or one byte that breaks it.
-size_t character_length(std::string_view text) { return std::max<size_t>(sequence_length(text), 1); }
+size_t character_length(std::string_view text) {
+  char32_t ignored = 0;
+  return static_cast<unsigned char>(text.front()) < 0x80 ? 1 : std::max<size_t>(detail::decode_utf8(text, ignored), 1);
+}
 
 }  // namespace
 
@@ -137,36 +170,11 @@ std::vector<std::string> printable_lines(std::string_view text, size_t width) {
 
 std::string printable(std::string_view text) {
   // Most texts are printable ASCII whole, and are copied as they are.
-  const auto plain = [](char c) { return c >= 0x20 && c < 0x7F; };
-  const auto first_other = std::find_if_not(text.begin(), text.end(), plain);
-  std::string out(text.begin(), first_other);
-  text.remove_prefix(static_cast<size_t>(first_other - text.begin()));
-  if (text.empty()) return out;
-  out.reserve(out.size() + text.size());
-  while (!text.empty()) {
-    const auto lead = static_cast<unsigned char>(text.front());
-    if (lead < 0x20 || lead == 0x7F) {
-      escape(out, "\\x", lead);
-      text.remove_prefix(1);
-      continue;
-    }
-    if (lead < 0x80) {
-      out += text.front();
-      text.remove_prefix(1);
-      continue;
-    }
-    const size_t length = sequence_length(text);
-    if (length == 0) {
-      escape(out, "\\x", lead);
-      text.remove_prefix(1);
-    } else if (lead == 0xC2 && static_cast<unsigned char>(text[1]) < 0xA0) {
-      escape(out, "\\u00", static_cast<unsigned char>(text[1]));  // C2 80..9F encode U+0080..U+009F
-      text.remove_prefix(2);
-    } else {
-      out.append(text.substr(0, length));
-      text.remove_prefix(length);
-    }
-  }
+  if (std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) return std::string(text);
+  std::string out;
+  out.reserve(text.size() + 8);
+  for_each_printable_piece(
+      text, [&](std::string_view piece) { out.append(piece); }, [&](std::string_view escape) { out.append(escape); });
   return out;
 }
 
