@@ -176,12 +176,14 @@ void write_comparison_text(const Comparison& comparison, const WalkedRun& a, con
 void write_comparison_csv(const Comparison& comparison, std::ostream& out, const CsvStyle& style) {
   if (style.byte_order_mark) out.write("\xEF\xBB\xBF", 3);
   write_csv_row(out, {"flowsheet", "kind", "item", "phase", "property", "component", "unit", "difference", "a", "b",
-                      "relative_change"});
+                      "relative_change"},
+                style);
   for (const ComparedValue& value : comparison.values) {
     const std::string change = std::isnan(value.relative_change) ? "" : shortest_text(value.relative_change);
     write_csv_row(out, {value.flowsheet, value.kind, value.item, value.phase, value.property, value.component,
                         value.data_unit, difference_name(value.difference), value.a ? value.a->text : "",
-                        value.b ? value.b->text : "", change});
+                        value.b ? value.b->text : "", change},
+                  style);
   }
 }
 

@@ -19,15 +19,22 @@
 
 namespace tqmapper::report {
 
+// How the table will be read.
 struct CsvStyle {
   // Start with UTF-8's byte-order mark, by which Excel and LibreOffice tell
   // UTF-8 from their locale's code page when they open a CSV file as it is.
   bool byte_order_mark = false;
+  // By default every field holds the data exactly, as pandas and the like
+  // want it. This guards each field that a spreadsheet would take for a
+  // formula (one beginning with =, +, -, @, a tab or a carriage return that is
+  // no number, such as =HYPERLINK(...)) with an apostrophe before it, so that
+  // opening the file runs nothing; the spreadsheet then shows the apostrophe.
+  bool for_spreadsheets = false;
 };
 
 void write_csv(const WalkedRun& run, const Units& units, std::ostream& out, const CsvStyle& style = {});
 
-// One record of fields, quoted as above, written at once.
-void write_csv_row(std::ostream& out, std::initializer_list<std::string_view> fields);
+// One record of fields, quoted as above and guarded as `style` says, written at once.
+void write_csv_row(std::ostream& out, std::initializer_list<std::string_view> fields, const CsvStyle& style = {});
 
 }  // namespace tqmapper::report

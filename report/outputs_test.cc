@@ -332,6 +332,43 @@ TEST(HostileText, InvisibleCharactersAreShownEscaped) {
   }
 }
 
+// A CSV holds the data exactly unless it is made for a spreadsheet, where a
+// field that would run as a formula gets an apostrophe before it; numbers,
+// negative ones too, stay numbers.
+TEST(CsvReport, GuardsFormulasOnlyForSpreadsheets) {
+  const struct {
+    const char* value;
+    const char* exact;
+    const char* for_spreadsheets;
+  } cases[] = {
+      {"=HYPERLINK(\"http://x\",\"y\")", "\"=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\"",
+       "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
+      {"+1+cmd|' /C calc'!A0", "+1+cmd|' /C calc'!A0", "'+1+cmd|' /C calc'!A0"},
+      {"-2+3", "-2+3", "'-2+3"},
+      {"@SUM(A1:A9)", "@SUM(A1:A9)", "'@SUM(A1:A9)"},
+      {"\t=1", "\t=1", "'\t=1"},
+      {"\r=1", "\"\r=1\"", "\"'\r=1\""},
+      {"-Infinity", "-Infinity", "'-Infinity"},  // no number to a spreadsheet
+      {"-2.5", "-2.5", "-2.5"},
+      {"-1e-07", "-1e-07", "-1e-07"},
+      {"a=b", "a=b", "a=b"},
+      {"", "", ""},
+  };
+  for (const auto& c : cases) {
+    WalkedRun run;
+    run.streams = {{c.value, "", {{"note", c.value, "", ""}}}};
+    run.sheets = {{"Main", {}, {{0, "", std::nullopt}}}};
+    for (const bool for_spreadsheets : {false, true}) {
+      std::ostringstream csv;
+      write_csv(run, Units(), csv, {.for_spreadsheets = for_spreadsheets});
+      const std::string field = for_spreadsheets ? c.for_spreadsheets : c.exact;
+      const std::string row = "Main,stream," + field + ",,note,," + field + ",\r\n";
+      EXPECT_NE(csv.str().find(row), std::string::npos) << c.value << (for_spreadsheets ? " for spreadsheets\n" : "\n")
+                                                        << csv.str();
+    }
+  }
+}
+
 TEST(JsonReport, NumbersAreTypedAndNaNIsNullWithItsText) {
   WalkedRun run;
   run.streams = {{"S", "", {{"Id", "1234567891", "", ""}, {"T", "NaN", "K", ""}, {"x", "0.1", "", ""},

@@ -33,9 +33,11 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: tqmapper-report [--json FILE] [--csv FILE] [--xlsx FILE] [--html FILE] [--svg FILE]\n"
-    "                       [--units si|engineering|us|FILE] [--csv-bom] [--all] [--width N]\n"
+    "                       [--units si|engineering|us|FILE] [--csv-bom] [--csv-for-spreadsheets]\n"
+    "                       [--all] [--width N]\n"
     "                       [--reader NAME] [--reader-module FILE.py] RUN-FILE\n"
-    "       tqmapper-report --compare [--csv FILE] [--csv-bom] [--rtol X] [--atol X] [--units ...] A B\n"
+    "       tqmapper-report --compare [--csv FILE] [--csv-bom] [--csv-for-spreadsheets] [--rtol X]\n"
+    "                       [--atol X] [--units ...] A B\n"
     "  Prints the heat-and-material balance of the run a simulator reader gives for\n"
     "  RUN-FILE: per flowsheet the material streams with From, To and their key rows,\n"
     "  the energy streams, and each block's key figures, errors and column profile.\n"
@@ -50,6 +52,9 @@ constexpr const char* kUsage =
     "                or a unit file: lines of \"quantity = unit\" (see report/README.md)\n"
     "  --csv-bom     start the CSV with UTF-8's byte-order mark, which Excel and\n"
     "                LibreOffice need to read it as UTF-8 when they open it as it is\n"
+    "  --csv-for-spreadsheets\n"
+    "                guard the CSV's texts that a spreadsheet would run as formulas\n"
+    "                (=, +, -, @ first) with an apostrophe; by default they are exact\n"
     "  --all         print every result of every item as read instead: components,\n"
     "                stream tables with every phase row, blocks with results and ports\n"
     "  --width N     page width of the report (default: the terminal's, else 132)\n"
@@ -76,6 +81,7 @@ struct Options {
   std::string units = "si";  // a set's name or a unit file's path
   bool csv_bom = false;
   bool all = false;
+  bool csv_for_spreadsheets = false;
   bool help = false;
 
   // The outputs asked for, by option, in the order they are written.
@@ -185,6 +191,8 @@ std::optional<Options> parse(const std::vector<std::string>& arguments, std::ost
       options.compare = true;
     } else if (argument == "--all") {
       options.all = true;
+    } else if (argument == "--csv-for-spreadsheets") {
+      options.csv_for_spreadsheets = true;
     } else if (!argument.empty() && argument[0] == '-' && argument != "-") {
       err << "tqmapper-report: unknown option " << printable(argument) << "\n" << kUsage;
       return std::nullopt;
@@ -213,6 +221,10 @@ std::optional<Options> parse(const std::vector<std::string>& arguments, std::ost
         err << "tqmapper-report: --compare writes text and --csv only, not " << name << "\n";
         return std::nullopt;
       }
+  if (options.csv_for_spreadsheets && options.csv.empty()) {
+    err << "tqmapper-report: --csv-for-spreadsheets goes with --csv FILE\n";
+    return std::nullopt;
+  }
   if (!outputs_are_apart(options, err)) return std::nullopt;
   return options;
 }
@@ -312,7 +324,8 @@ int write_comparison(const Options& options, const WalkedRun& a, const WalkedRun
   if (options.csv != kStandardOutput) write_comparison_text(comparison, a, b, units, options.tolerance, out);
   const bool written =
       options.csv.empty() ||
-      write_output(options.csv, [&](std::ostream& to) { write_comparison_csv(comparison, to, {.byte_order_mark = options.csv_bom}); }, out, err);
+      write_output(options.csv, [&](std::ostream& to) { write_comparison_csv(
+                 comparison, to, {.byte_order_mark = options.csv_bom, .for_spreadsheets = options.csv_for_spreadsheets}); }, out, err);
   if (!out.flush()) {
     err << "tqmapper-report: cannot write to standard output\n";
     return 1;
@@ -385,7 +398,8 @@ int run_report(const std::vector<std::string>& arguments, std::ostream& out, std
     const std::string_view option = name;
     const auto write = [&](std::ostream& to) {
       if (option == "--json") write_json(run, *units, to);
-      else if (option == "--csv") write_csv(run, *units, to, {.byte_order_mark = options->csv_bom});
+      else if (option == "--csv")
+        write_csv(run, *units, to, {.byte_order_mark = options->csv_bom, .for_spreadsheets = options->csv_for_spreadsheets});
       else if (option == "--xlsx") write_xlsx(run, *units, to);
       else if (option == "--html") write_html(run, *units, to);
       else write_svg(run, to);

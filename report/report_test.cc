@@ -520,7 +520,8 @@ TEST(MalformedInput, MissingFileAndUnknownTypeAndBadOptions) {
 
   for (const std::vector<std::string>& arguments :
        std::vector<std::vector<std::string>>{{}, {"--json"}, {"--frobnicate", "a.dwxml"}, {"a.dwxml", "b.dwxml"},
-                                             {"--width", "ten", "a.dwxml"}, {"--reader", "Nope", "a.dwxml"}}) {
+                                             {"--width", "ten", "a.dwxml"}, {"--reader", "Nope", "a.dwxml"},
+                                             {"--csv-for-spreadsheets", "--json", "a.json", "a.dwxml"}}) {
     const Outcome outcome = run_program(arguments);
     EXPECT_EQ(outcome.status, 2) << outcome.err;
     EXPECT_FALSE(outcome.err.empty());
