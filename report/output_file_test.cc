@@ -476,12 +476,15 @@ TEST(ReportProgram, RefusesOutputsThatWouldOverwriteAnInputOrEachOther) {
   fs::create_symlink("out.json", folder / "link-to-out.json");
   const std::string module = (folder / "reader.py").string();
   write_file(module, "import tqmapper\n");
+  const std::string units = (folder / "units.txt").string();
+  write_file(units, "base = engineering\n");
   const std::string out = (folder / "out.json").string(), fresh = (folder / "fresh.csv").string();
   const std::vector<Refused> cases{
       {"the run file", {"--json", run, "RUN"}, "--json " + run + " is the input " + run},
       {"a link to it", {"--svg", (folder / "link-to-run.json").string(), "RUN"}, "is the input"},
       {"a hard link to it", {"--csv", (folder / "hard-link-to-run.json").string(), "RUN"}, "is the input"},
       {"the reader module", {"--json", module, "--reader-module", module, "RUN"}, "is the input " + module},
+      {"the unit file", {"--csv", units, "--units", units, "RUN"}, "is the input " + units},
       {"one file twice", {"--json", out, "--csv", out, "RUN"}, "--json and --csv name one file, " + out},
       {"through a link", {"--json", out, "--html", (folder / "link-to-out.json").string(), "RUN"}, "name one file"},
       {"a new file twice", {"--json", fresh, "--svg", (folder / "." / "fresh.csv").string(), "RUN"},

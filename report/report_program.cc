@@ -103,6 +103,7 @@ bool outputs_are_apart(Options& options, std::ostream& err) {
   std::vector<std::pair<std::string, std::optional<OutputIdentity>>> inputs{{options.file, file_identity(options.file)}};
   if (!options.second_file.empty()) inputs.emplace_back(options.second_file, file_identity(options.second_file));
   if (!options.reader_module.empty()) inputs.emplace_back(options.reader_module, file_identity(options.reader_module));
+  if (!unit_set_named(options.units)) inputs.emplace_back(options.units, file_identity(options.units));
   std::vector<std::pair<const char*, OutputIdentity>> files;
   const char* to_standard_output = nullptr;
   for (const auto& [name, path] : options.outputs()) {
