@@ -702,7 +702,7 @@ TEST(Walk, AWrongListIsATypeMismatchNamingTheMember) {
       EXPECT_EQ(utf8_from_text(failure.message()), std::string("Type mismatch: ") + c.message);
     }
   }
-  add_reader_kind({"WrongStreams", {}, [] { return Ref<ITQMapperReader>(make<WrongAnswers>("StreamIDs")); }, {}, {}});
+  add_reader_kind({"WrongStreams", {}, [] { return Ref<ITQMapperReader>(make<WrongAnswers>("StreamIDs")); }, {}, {}, {}});
   const Outcome outcome = run_program({"--reader", "WrongStreams", "run.any"});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.err,
