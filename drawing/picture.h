@@ -25,6 +25,7 @@ struct BlockFigure {
   double rotation = 0;  // degrees, clockwise on the page
   bool reflected = false;
   Point label;
+  std::string shown{};  // the label when it differs from the id (invisible characters escaped)
 };
 
 struct StreamFigure {
@@ -35,7 +36,14 @@ struct StreamFigure {
   std::string duty;  // an energy stream's duty, shown under its name ("2,562.12 kW")
   // It runs into, or out of, a recycle block: that line is dotted.
   bool into_recycle = false, out_of_recycle = false;
+  std::string shown{};  // the label when it differs from the id (invisible characters escaped)
 };
+
+// The text a figure is labelled with: its id unless the giver shows it otherwise.
+template <class Figure>
+const std::string& label_of(const Figure& figure) {
+  return figure.shown.empty() ? figure.id : figure.shown;
+}
 
 struct SheetFigure {
   std::string name;  // "" for the items no sheet claims

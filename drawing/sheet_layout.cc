@@ -458,7 +458,7 @@ SheetLayout lay_out(const SheetFigure& sheet) {
     const double c = std::fabs(std::cos(radians)), s = std::fabs(std::sin(radians));
     const double hw = (c * block.width + s * block.height) / 2, hh = (s * block.width + c * block.height) / 2;
     block.box = {block.centre.x - hw, block.centre.y - hh, block.centre.x + hw, block.centre.y + hh};
-    block.label = text_at(block.centre.x, block.box.bottom + kLabelDrop, {p.id}, false);
+    block.label = text_at(block.centre.x, block.box.bottom + kLabelDrop, {label_of(p)}, false);
     layout.blocks.push_back(block);
     block_label_at.push_back(p.label);
   }
@@ -469,7 +469,6 @@ SheetLayout lay_out(const SheetFigure& sheet) {
     StreamLayout stream;
     stream.stream = s;
     stream.energy = drawing.energy;
-    const std::string& id = drawing.id;
     const bool into_recycle = drawing.into_recycle, out_of_recycle = drawing.out_of_recycle;
     stream.recycle = into_recycle || out_of_recycle;
     for (const Point& point : drawing.path)
@@ -515,7 +514,7 @@ SheetLayout lay_out(const SheetFigure& sheet) {
       }
     }
     if (stream.energy) stream.duty = drawing.duty;
-    std::vector<std::string> lines{id};
+    std::vector<std::string> lines{label_of(drawing)};
     if (!stream.duty.empty()) lines.push_back(stream.duty);
     stream.label = text_at(0, 0, lines, !stream.duty.empty());
     layout.streams.push_back(stream);

@@ -88,7 +88,7 @@ void draw_overlap(std::ostream& out, const SheetFigure& sheet, const Overlap& ov
       << svg_number(box.right - box.left) << "\" height=\"" << svg_number(box.bottom - box.top) << "\" rx=\"2\"><title>"
       << overlap.count << " streams run on one another here: ";
   for (size_t i = 0; i < overlap.streams.size(); ++i)
-    out << (i == 0 ? "" : ", ") << xml_text(sheet.streams[overlap.streams[i]].id);
+    out << (i == 0 ? "" : ", ") << xml_text(label_of(sheet.streams[overlap.streams[i]]));
   if (overlap.count > overlap.streams.size()) out << " and " << overlap.count - overlap.streams.size() << " more";
   out << "</title></rect>";
 }

@@ -11,6 +11,7 @@
 
 #include "drawing/svg_drawing.h"
 #include "report/number_text.h"
+#include "report/printable.h"
 
 namespace tqmapper::report {
 namespace {
@@ -24,6 +25,14 @@ std::string lower(std::string text) {
 bool is_recycle(const std::string& name) { return lower(name).find("recycle") != std::string::npos; }
 
 drawing::Point as_drawn(Point p) { return {p.x, p.y}; }
+
+// A name shown on the drawing as the terminal shows it: a right-to-left
+// override or a zero-width space would otherwise pass unseen. The id stays
+// as it is, since it ties the drawing to the page's tables.
+std::string shown_unless_same(const std::string& id) {
+  std::string shown = printable(id);
+  return shown == id ? std::string() : shown;
+}
 
 // The stream's duty, from its EnergyFlow result: "2,562.12 kW".
 std::string duty_of(const WalkedStream& stream) {
@@ -44,7 +53,7 @@ drawing::SheetFigure figure_of(const WalkedRun& run, const WalkedSheet& sheet) {
     if (!on_sheet.placement) continue;
     const BlockPlacement& p = *on_sheet.placement;
     figure.blocks.push_back({run.blocks[on_sheet.block].id, p.symbol, as_drawn(p.centre), p.scale, p.rotation,
-                             p.reflected, as_drawn(p.label)});
+                             p.reflected, as_drawn(p.label), shown_unless_same(run.blocks[on_sheet.block].id)});
   }
 
   // By stream: whether it runs into a recycle block, and out of one.
@@ -64,6 +73,7 @@ drawing::SheetFigure figure_of(const WalkedRun& run, const WalkedSheet& sheet) {
     const StreamDrawing& drawn = *on_sheet.drawing;
     drawing::StreamFigure stream;
     stream.id = run.streams[on_sheet.stream].id;
+    stream.shown = shown_unless_same(stream.id);
     stream.energy = lower(on_sheet.type) == "energy";
     stream.path.reserve(drawn.path.size());
     for (const Point& p : drawn.path) stream.path.push_back(as_drawn(p));

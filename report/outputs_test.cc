@@ -21,6 +21,7 @@
 #include "report/balance.h"
 #include "report/balance_text.h"
 #include "report/csv_report.h"
+#include "report/drawn_run.h"
 #include "report/html_report.h"
 #include "report/json_report.h"
 #include "report/number_text.h"
@@ -329,6 +330,16 @@ TEST(HostileText, InvisibleCharactersAreShownEscaped) {
       at += length ? length : 1;
     }
     EXPECT_NE(html.find("\">" + heading + "</th>"), std::string::npos) << c.shown << "\n" << html.substr(html.find("<th data-stream"), 300);
+
+    // The drawing's label shows it escaped; its id, which ties it to the page, is kept.
+    run.sheets[0].streams[0].drawing = StreamDrawing{1, c.text, {{0, 0}, {120, 0}}, {60, 20}};
+    std::ostringstream svg;
+    write_svg(run, svg);
+    EXPECT_NE(svg.str().find("data-id=\"" + std::string(c.text) + "\""), std::string::npos) << c.shown;
+    const size_t label = svg.str().find("<text class=\"label\"");
+    ASSERT_NE(label, std::string::npos) << svg.str();
+    const size_t text = svg.str().find('>', label) + 1;
+    EXPECT_EQ(svg.str().substr(text, svg.str().find("</text>", text) - text), c.shown);
   }
 }
 
