@@ -15,6 +15,8 @@ using TextView = std::u16string_view;
 // malformed UTF-8 bytes and lone surrogates become U+FFFD.
 Text text_from_utf8(std::string_view utf8);
 std::string utf8_from_text(TextView text);
+// Appends one code point (not a surrogate) as UTF-8.
+void append_utf8(std::string& out, char32_t code_point);
 
 // Simple Unicode case folding (CaseFolding.txt statuses C and S), code point by
 // code point. Surrogate pairs are folded as one code point; lone surrogates stay.

@@ -91,13 +91,5 @@ STDAPI DllRegisterServer() {
     failed |= set_value(std::wstring(progid) + L"\\CLSID", nullptr, clsid);
   }
   failed |= set_value(std::wstring(kProgId) + L"\\CurVer", nullptr, kVersionedProgId);
-  if (failed != ERROR_SUCCESS) {
-    DllUnregisterServer();
-    return SELFREG_E_CLASS;
-  }
-  if (FAILED(register_type_library(path))) {
-    DllUnregisterServer();
-    return SELFREG_E_TYPELIB;
-  }
-  return S_OK;
+  return finish_registration(failed, path);
 }

@@ -132,13 +132,5 @@ STDAPI DllRegisterServer() {
     failed |= set_value(progid, nullptr, wide(entry.name));
     failed |= set_value(progid + L"\\CLSID", nullptr, clsid);
   }
-  if (failed != ERROR_SUCCESS) {
-    DllUnregisterServer();
-    return SELFREG_E_CLASS;
-  }
-  if (FAILED(register_type_library(path))) {
-    DllUnregisterServer();
-    return SELFREG_E_TYPELIB;
-  }
-  return S_OK;
+  return finish_registration(failed, path);
 }

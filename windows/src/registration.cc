@@ -1,5 +1,7 @@
 #include "registration.h"
 
+#include <olectl.h>
+
 namespace tqmapper::server {
 
 namespace {
@@ -82,6 +84,12 @@ HRESULT register_type_library(const std::wstring& path) {
     type_library->Release();
   }
   return status;
+}
+
+HRESULT finish_registration(LONG keys_status, const std::wstring& path) {
+  if (keys_status == ERROR_SUCCESS && SUCCEEDED(register_type_library(path))) return S_OK;
+  DllUnregisterServer();
+  return keys_status != ERROR_SUCCESS ? SELFREG_E_CLASS : SELFREG_E_TYPELIB;
 }
 
 HRESULT unregister_type_library(REFGUID library, WORD major, WORD minor, LCID locale, bool other_registered) {

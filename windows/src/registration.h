@@ -49,6 +49,11 @@ bool other_view_has(const std::wstring& key);
 // Returns its status.
 HRESULT register_type_library(const std::wstring& path);
 
+// The end of DllRegisterServer once its keys are written (`keys_status`, the
+// registry's statuses or'ed): the type library registered, and on a failure
+// of either the module's own DllUnregisterServer takes back what was written.
+HRESULT finish_registration(LONG keys_status, const std::wstring& path);
+
 // Removes this bitness's registration of a type library. While the other
 // bitness still has it registered (`other_registered`, or its own entry under
 // the version key), only this bitness's entry goes: UnRegisterTypeLib would
